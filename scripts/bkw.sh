@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Sets up a Debian 12 machine for BKW, builds it, and runs the program, the tests or the
+# benchmarks:  scripts/bkw.sh run | test | bench
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BKW_BUILD_DIR:-$ROOT/build}
+JOBS=$(nproc 2>/dev/null || echo 2)
+
+BASE_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev libgl-dev fonts-dejavu-core
+               libgtest-dev)
+
+say() { printf '== %s\n' "$*"; }
+
+# Installs the Debian packages that are not installed yet.
+need_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    say "installing ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+    local dir=$1
+    shift
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake --build "$dir" -j "$JOBS"
+}
+
+# A working directory with a demo savegame and the search directory the program writes into.
+make_demo() {
+    local demo=$ROOT/demo
+    mkdir -p "$demo/search"
+    [ -f "$demo/demo.sav" ] ||
+        "$BUILD/tools/bkw-makesave" --seed 2001 --nations 250 --staff 20000 --players 14000 \
+            --output "$demo/demo.sav"
+    echo "$demo"
+}
+
+cmd_run() {
+    need_packages "${BASE_PACKAGES[@]}"
+    configure_and_build "$BUILD"
+    local demo
+    demo=$(make_demo)
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+        echo "bkw0001 is a window program and needs a display (DISPLAY or WAYLAND_DISPLAY is not set)." >&2
+        echo "The demo savegame is ready: $demo/demo.sav; try $BUILD/src/cli/bkw-search --help." >&2
+        exit 1
+    fi
+    say "starting bkw0001 in $demo (File > Load SaveGame > demo.sav)"
+    cd "$demo"
+    exec "$BUILD/src/app/bkw0001"
+}
+
+cmd_test() {
+    need_packages "${BASE_PACKAGES[@]}"
+    configure_and_build "$BUILD"
+    say "unit and GUI tests"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+    for stage in "$ROOT"/scripts/stages/*.sh; do
+        [ -f "$stage" ] || continue
+        say "stage $(basename "$stage" .sh)"
+        ROOT=$ROOT JOBS=$JOBS bash "$stage"
+    done
+}
+
+cmd_bench() {
+    need_packages "${BASE_PACKAGES[@]}" libbenchmark-dev
+    configure_and_build "$BUILD-bench" -DCMAKE_BUILD_TYPE=Release -DBKW_BUILD_BENCH=ON \
+        -DBKW_BUILD_TESTS=OFF
+    BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"
+}
+
+case "${1:-}" in
+run) cmd_run ;;
+test) cmd_test ;;
+bench) cmd_bench ;;
+*)
+    echo "usage: scripts/bkw.sh run | test | bench" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,34 @@
+// The savegame load sequence: format check, nations, staff and players, nation names.
+#pragma once
+
+#include "savegame/bkwNation.h"
+#include "savegame/bkwStaff.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bkw {
+
+enum class TLoadOutcome { loLoaded, loNoFile, loCompressed };
+
+using TLoadProgress = std::function<void(const std::string& stage)>;
+
+inline const std::string StageNations = "Loading Nations...";
+inline const std::string StageStaff = "Loading Staff...";
+inline const std::string StageInitializing = "Initializing...";
+
+struct TLoadResult {
+    TLoadOutcome Outcome = TLoadOutcome::loNoFile;
+    std::vector<std::string> NationNames; // filled only for loLoaded, in nation-table order
+};
+
+// Loads the savegame at `path` into `nations` and `staffs`. The tables change only when the
+// whole load succeeds; open and read errors are raised as TFileError exceptions.
+TLoadResult LoadSaveGame(const std::filesystem::path& path, const TLoadProgress& progress,
+                         TcmNations& nations, TcmStaffs& staffs);
+
+std::vector<std::string> BuildNationNames(const TcmNations& nations);
+
+} // namespace bkw

@@ -1,0 +1,86 @@
+// The staff and player tables of a savegame.
+#pragma once
+
+#include "savegame/bkwCommon.h"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace bkw {
+
+// One staff record, 110 bytes as stored in the savegame.
+struct TStaffRecord {
+    static constexpr std::size_t Size = 110;
+    static constexpr std::size_t IdentityLength = 24;
+    static constexpr std::size_t AgeOffset = 24;
+    static constexpr std::size_t NationOffset = 26;
+    static constexpr std::size_t SecondNationOffset = 30;
+    static constexpr std::size_t FreeTransferMarkOffset = 57;
+    static constexpr std::size_t PlayerIndexOffset = 97;
+
+    std::array<std::uint8_t, Size> Bytes{};
+
+    const std::uint8_t* Identity() const { return Bytes.data(); }
+    std::uint16_t Age() const { return LoadU16(&Bytes[AgeOffset]); }
+    std::int32_t Nation() const { return LoadI32(&Bytes[NationOffset]); }
+    std::int32_t SecondNation() const { return LoadI32(&Bytes[SecondNationOffset]); }
+    std::int32_t FreeTransferMark() const { return LoadI32(&Bytes[FreeTransferMarkOffset]); }
+    std::int32_t PlayerIndex() const { return LoadI32(&Bytes[PlayerIndexOffset]); }
+};
+
+// The playing roles, in the order of the player record's role bytes.
+inline constexpr int RoleCount = 12;
+enum TRole : int {
+    roGoalkeeper,
+    roSweeper,
+    roDefender,
+    roDefensiveMidfielder,
+    roMidfielder,
+    roAttackingMidfielder,
+    roAttacker,
+    roWingBack,
+    roRightSide,
+    roLeftSide,
+    roCentral,
+    roFreeRole,
+};
+
+// One player record, 70 bytes as stored in the savegame.
+struct TPlayerRecord {
+    static constexpr std::size_t Size = 70;
+    static constexpr std::size_t AbilityOffset = 5;
+    static constexpr std::size_t PotentialOffset = 7;
+    static constexpr std::size_t PositionsOffset = 15;
+    static constexpr std::uint8_t FitsRole = 20;
+
+    std::array<std::uint8_t, Size> Bytes{};
+
+    std::uint16_t Ability() const { return LoadU16(&Bytes[AbilityOffset]); }
+    std::uint16_t Potential() const { return LoadU16(&Bytes[PotentialOffset]); }
+    std::uint8_t Position(int role) const { return Bytes[PositionsOffset + role]; }
+    bool Fits(int role) const { return Position(role) == FitsRole; }
+};
+
+class TcmStaffs {
+public:
+    std::vector<TStaffRecord> StaffItems;
+    static constexpr std::int32_t StaffEntryOffset = 4300;
+    static constexpr std::int32_t StaffRecordSize = static_cast<std::int32_t>(TStaffRecord::Size);
+    std::int32_t StaffDataOffset = 0;
+    std::int32_t StaffCount = 0;
+
+    std::vector<TPlayerRecord> PlayerItems;
+    static constexpr std::int32_t PlayerEntryOffset = 5104;
+    static constexpr std::int32_t PlayerRecordSize = static_cast<std::int32_t>(TPlayerRecord::Size);
+    std::int32_t PlayerDataOffset = 0;
+    std::int32_t PlayerCount = 0;
+
+    // Loads the staff table, then the player table; the object changes only when both succeed.
+    void Load(TSaveStream& stream);
+
+    // The player record at a player position, or nullptr when it is outside the table.
+    const TPlayerRecord* PlayerAt(std::int32_t position) const;
+};
+
+} // namespace bkw

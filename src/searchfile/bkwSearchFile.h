@@ -1,0 +1,44 @@
+// Player-search and shortlist files (.pls) in the game's own format.
+#pragma once
+
+#include "matching/bkwSearch.h"
+#include "savegame/bkwStaff.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace bkw {
+
+enum class TSearchFileKind { skPlayerSearch, skShortList };
+
+inline constexpr std::size_t SearchFileHeaderSize = 371;
+inline constexpr std::size_t SearchFileEntrySize = 44;
+inline constexpr std::size_t SearchFileTrailerSize = 186;
+
+constexpr std::size_t SearchFileSize(std::size_t entries) {
+    return SearchFileHeaderSize + SearchFileEntrySize * entries + SearchFileTrailerSize;
+}
+
+// The complete bytes of a search file for the staff positions in `foundStaff`.
+std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
+                                          const TcmStaffs& staffs);
+
+// How the writer talks to the user: the overwrite question and the success message.
+struct TSearchFileDialogs {
+    std::function<bool(const std::string& question)> Confirm;
+    std::function<void(const std::string& message)> Inform;
+};
+
+// "search/<name>.pls" below the current working directory.
+std::filesystem::path SearchFilePath(const std::string& name);
+
+// Writes the search file named `name` into ./search/, asking before it replaces an existing
+// file. The file is written to a temporary file and renamed over the target only when complete.
+// Returns false when the user declined to overwrite. Raises TWriteError on any failure.
+bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFoundStaff& foundStaff,
+                     const TcmStaffs& staffs, const TSearchFileDialogs& dialogs);
+
+} // namespace bkw

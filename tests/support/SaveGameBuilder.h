@@ -1,0 +1,82 @@
+// Builds small savegames for tests, byte by byte, independently of the reader.
+#pragma once
+
+#include "savegame/bkwNation.h"
+#include "savegame/bkwStaff.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace bkwtest {
+
+// Directory entry values; unset values are those of the laid-out table.
+struct TEntryOverride {
+    std::optional<std::int32_t> DataOffset;
+    std::optional<std::int32_t> DataSize;
+};
+
+struct TStaffSpec {
+    std::uint16_t Age = 25;
+    std::int32_t Nation = 0;
+    std::int32_t SecondNation = -1;
+    std::int32_t FreeTransferMark = 0;
+    std::int32_t PlayerIndex = 0;
+};
+
+struct TPlayerSpec {
+    std::uint16_t Ability = 100;
+    std::uint16_t Potential = 100;
+    std::uint16_t RolesFitted = 0; // bit k set: role k has the byte 20
+};
+
+class TSaveGameBuilder {
+public:
+    std::int32_t FormatWord = 3;
+    std::vector<bkw::TNationRecord> Nations;
+    std::vector<bkw::TStaffRecord> Staff;
+    std::vector<bkw::TPlayerRecord> Players;
+    TEntryOverride NationEntry, StaffEntry, PlayerEntry;
+    std::optional<std::size_t> TruncateTo; // cut the file to this many bytes
+
+    // Unread bytes get a value derived from their position, so offset mistakes show.
+    std::int32_t AddNation(const std::string& name, bool eu = false);
+    std::int32_t AddStaff(const TStaffSpec& spec);
+    std::int32_t AddPlayer(const TPlayerSpec& spec);
+    // A staff member with his own player record.
+    std::int32_t AddPlayingStaff(TStaffSpec staff, const TPlayerSpec& player);
+
+    std::vector<std::uint8_t> Bytes() const;
+    void Write(const std::filesystem::path& path) const;
+};
+
+// A fresh directory below the system's temporary directory, removed with everything in it.
+class TTempDir {
+public:
+    TTempDir();
+    ~TTempDir();
+    TTempDir(const TTempDir&) = delete;
+    TTempDir& operator=(const TTempDir&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+    std::filesystem::path operator/(const std::string& name) const { return FPath / name; }
+
+private:
+    std::filesystem::path FPath;
+};
+
+// Runs the enclosing scope with the current working directory set to `dir`.
+class TCurrentDir {
+public:
+    explicit TCurrentDir(const std::filesystem::path& dir);
+    ~TCurrentDir();
+
+private:
+    std::filesystem::path FPrevious;
+};
+
+std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
+void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
+
+} // namespace bkwtest
