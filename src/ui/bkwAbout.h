@@ -1,0 +1,10 @@
+// The About window.
+#pragma once
+
+#include <QDialog>
+
+class TAboutForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TAboutForm(QWidget* parent = nullptr);
+};
