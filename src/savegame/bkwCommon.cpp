@@ -37,7 +37,9 @@ std::int64_t FileSize(std::FILE* file) {
     return SeekTo(file, 0) ? size : -1;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+    return "\"" + path.string() + "\"";
+}
 
 } // namespace
 
@@ -63,7 +65,9 @@ TSaveStream::~TSaveStream() {
         std::fclose(FFile);
 }
 
-std::string TSaveStream::Describe() const { return Quoted(FPath); }
+std::string TSaveStream::Describe() const {
+    return Quoted(FPath);
+}
 
 void TSaveStream::Seek(std::int64_t offset) {
     if (offset < 0 || !SeekTo(FFile, offset))
@@ -86,10 +90,12 @@ void TSaveStream::ReadExact(void* buffer, std::size_t count, const std::string& 
                          ").");
 }
 
-TSaveStream OpenSaveGame(const std::filesystem::path& path) { return TSaveStream(path); }
+TSaveStream OpenSaveGame(const std::filesystem::path& path) {
+    return TSaveStream(path);
+}
 
-TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset,
-                             std::int32_t recordSize, const std::string& tableName) {
+TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std::int32_t recordSize,
+                             const std::string& tableName) {
     stream.Seek(entryOffset);
     std::uint8_t entry[DirectoryEntrySize];
     stream.ReadExact(entry, sizeof entry, "the directory entry of the " + tableName + " table");
@@ -129,11 +135,11 @@ void ReadRecordBlock(TSaveStream& stream, std::uint8_t* out, const TTableHeader&
         return;
     // The file shrank since it was opened: report the first record that did not arrive whole.
     const std::size_t record = got / size;
-    const std::int64_t at = static_cast<std::int64_t>(header.DataOffset) +
-                            static_cast<std::int64_t>(record * size);
-    throw TReadError("Stream read error in " + stream.Describe() + ": the file ends inside record " +
-                     std::to_string(record) + " of the " + tableName + " table (offset " +
-                     std::to_string(at) + ").");
+    const std::int64_t at =
+        static_cast<std::int64_t>(header.DataOffset) + static_cast<std::int64_t>(record * size);
+    throw TReadError("Stream read error in " + stream.Describe() +
+                     ": the file ends inside record " + std::to_string(record) + " of the " +
+                     tableName + " table (offset " + std::to_string(at) + ").");
 }
 
 } // namespace bkw

@@ -19,7 +19,9 @@ inline std::uint32_t LoadU32(const std::uint8_t* p) {
     return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
            (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
 }
-inline std::int32_t LoadI32(const std::uint8_t* p) { return static_cast<std::int32_t>(LoadU32(p)); }
+inline std::int32_t LoadI32(const std::uint8_t* p) {
+    return static_cast<std::int32_t>(LoadU32(p));
+}
 
 // Errors of the file layer. Each message is one sentence that names the file.
 class TFileError : public std::runtime_error {
@@ -85,8 +87,8 @@ struct TTableHeader {
 
 // Reads the directory entry at `entryOffset`, checks that the table's records lie within the
 // file, and leaves the stream at the table's first record. `tableName` is used in messages.
-TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset,
-                             std::int32_t recordSize, const std::string& tableName);
+TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std::int32_t recordSize,
+                             const std::string& tableName);
 
 // Reads `header.Count` records of `recordSize` bytes into `out`; on a short read raises
 // TReadError naming the first incomplete record.

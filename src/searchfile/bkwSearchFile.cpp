@@ -60,7 +60,9 @@ void AppendEntry(std::vector<std::uint8_t>& out, const TStaffRecord& staff) {
     out.insert(out.end(), SearchFileEntrySize - TStaffRecord::IdentityLength, 0);
 }
 
-std::string DisplayName(const std::string& name) { return "Brackwell " + name + ".pls"; }
+std::string DisplayName(const std::string& name) {
+    return "Brackwell " + name + ".pls";
+}
 
 bool IsPlainFileName(const std::string& name) {
     if (name == "." || name == "..")
@@ -68,7 +70,9 @@ bool IsPlainFileName(const std::string& name) {
     return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "\"" + path.string() + "\""; }
+std::string Quoted(const std::filesystem::path& path) {
+    return "\"" + path.string() + "\"";
+}
 
 std::string ErrnoText(int error) {
     return error != 0 ? std::generic_category().message(error) : "unknown error";
@@ -114,8 +118,8 @@ void ReplaceFile(const std::filesystem::path& target, const std::vector<std::uin
         throw TWriteError("Cannot create file " + Quoted(target) + ": " + ErrnoText(errno) + ".");
 
     errno = 0;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() &&
-                         FlushToDisk(file);
+    const bool written =
+        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && FlushToDisk(file);
     const int writeError = errno;
     const bool closed = std::fclose(file) == 0;
     std::error_code ignored;
@@ -164,8 +168,10 @@ bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFound
     const std::filesystem::path path = SearchFilePath(name);
     std::error_code error;
     if (!std::filesystem::is_directory(path.parent_path(), error))
-        throw TWriteError("Cannot create file " + Quoted(path) + ": the directory \"search\" does "
-                          "not exist in " + Quoted(std::filesystem::current_path(error)) + ".");
+        throw TWriteError("Cannot create file " + Quoted(path) +
+                          ": the directory \"search\" does "
+                          "not exist in " +
+                          Quoted(std::filesystem::current_path(error)) + ".");
 
     if (std::filesystem::exists(path, error) &&
         !(dialogs.Confirm && dialogs.Confirm(DisplayName(name) + " exists. Overwrite?")))

@@ -70,8 +70,8 @@ std::int32_t TSaveGameBuilder::AddPlayer(const TPlayerSpec& spec) {
     StoreU16(&record.Bytes[5], spec.Ability);
     StoreU16(&record.Bytes[7], spec.Potential);
     for (int role = 0; role < bkw::RoleCount; ++role)
-        record.Bytes[15 + role] = (spec.RolesFitted >> role) & 1 ? 20 : static_cast<std::uint8_t>(
-                                                                             1 + (role * 3) % 19);
+        record.Bytes[15 + role] =
+            (spec.RolesFitted >> role) & 1 ? 20 : static_cast<std::uint8_t>(1 + (role * 3) % 19);
     Players.push_back(record);
     return static_cast<std::int32_t>(Players.size() - 1);
 }
@@ -100,8 +100,8 @@ void TSaveGameBuilder::Write(const std::filesystem::path& path) const {
 
 TTempDir::TTempDir() {
     std::random_device entropy;
-    FPath = std::filesystem::temp_directory_path() / ("bkw-test-" + std::to_string(entropy()) +
-                                                      "-" + std::to_string(entropy()));
+    FPath = std::filesystem::temp_directory_path() /
+            ("bkw-test-" + std::to_string(entropy()) + "-" + std::to_string(entropy()));
     std::filesystem::create_directories(FPath);
 }
 
@@ -131,7 +131,8 @@ std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path) {
 
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + path.string());
 }
