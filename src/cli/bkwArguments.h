@@ -1,0 +1,43 @@
+// Command-line arguments of bkw-search: what to search for and where the result goes.
+#pragma once
+
+#include "matching/bkwSearch.h"
+#include "savegame/bkwStaff.h"
+#include "searchfile/bkwSearchFile.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace bkw::cli {
+
+inline constexpr std::string_view ProgramName = "bkw-search";
+inline constexpr std::string_view DefaultSearchName = "bkw-search";
+
+// The option name of each role, in the order of the player record's role bytes.
+std::string_view RoleName(int role);
+
+struct TSearchOptions {
+    std::string SaveGame;
+    TSearchCriteria Criteria;
+    TSearchFileKind Kind = TSearchFileKind::skPlayerSearch;
+    std::string Name{DefaultSearchName};
+    bool Force = false; // overwrite an existing search file without asking
+    bool List = false;  // print the matches instead of writing a file
+};
+
+enum class TRequest { rqSearch, rqHelp, rqVersion, rqUsageError };
+
+struct TParsedArguments {
+    TRequest Request = TRequest::rqSearch;
+    TSearchOptions Options;
+    std::string Error; // what is wrong, for rqUsageError
+};
+
+// Parses the arguments that follow the program name. "--help" and "--version" end the parsing
+// where they stand; the first malformed argument gives rqUsageError.
+TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
+
+std::string HelpText();
+
+} // namespace bkw::cli

@@ -1,0 +1,157 @@
+#include "cli/bkwSearchCommand.h"
+
+#include "savegame/bkwCommon.h"
+#include "savegame/bkwLoad.h"
+#include "searchfile/bkwSearchFile.h"
+
+#include <algorithm>
+#include <cctype>
+#include <exception>
+#include <istream>
+#include <ostream>
+#include <vector>
+
+namespace bkw::cli {
+namespace {
+
+const std::string NoFileText = "Some problem occured. Try again.";
+const std::string CompressedText = "SaveGame MUST be uncompressed.";
+const std::string NoneFoundText = "None found";
+const std::string Unknown = "-";
+
+std::string NationName(const TcmNations& nations, std::int32_t position) {
+    const TNationRecord* nation = nations.At(position);
+    return nation != nullptr ? nation->Name() : Unknown;
+}
+
+std::string FittedRoles(const TPlayerRecord& player) {
+    std::string roles;
+    for (int role = 0; role < RoleCount; ++role) {
+        if (!player.Fits(role))
+            continue;
+        if (!roles.empty())
+            roles += ",";
+        roles += RoleName(role);
+    }
+    return roles.empty() ? "none" : roles;
+}
+
+// Loads the savegame into the tables; reports why when it cannot.
+bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNations& nations,
+                TcmStaffs& staffs) {
+    try {
+        const TLoadResult result = LoadSaveGame(options.SaveGame, nullptr, nations, staffs);
+        if (result.Outcome == TLoadOutcome::loNoFile) {
+            Report(console.Err, NoFileText);
+            return false;
+        }
+        if (result.Outcome == TLoadOutcome::loCompressed) {
+            Report(console.Err, CompressedText);
+            return false;
+        }
+        return true;
+    } catch (const std::exception& error) {
+        Report(console.Err, error.what());
+        return false;
+    }
+}
+
+bool IsYes(std::string answer) {
+    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), isBlank));
+    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), isBlank).base(), answer.end());
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "y" || answer == "yes" || answer == "ok";
+}
+
+bool AskOnTerminal(const TConsole& console, const std::string& question) {
+    console.Err << question << " (y/N) " << std::flush;
+    std::string answer;
+    if (!std::getline(console.In, answer)) {
+        console.Err << "\n";
+        return false;
+    }
+    return IsYes(answer);
+}
+
+TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
+                        const TcmNations& nations, const TcmStaffs& staffs) {
+    for (const std::int32_t position : found)
+        console.Out << MatchLine(position, nations, staffs) << "\n";
+    console.Out << std::flush;
+    return TRunOutcome::ruListed;
+}
+
+TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
+                        const TFoundStaff& found, const TcmStaffs& staffs) {
+    bool refusedWithoutTerminal = false;
+    TSearchFileDialogs dialogs;
+    dialogs.Confirm = [&](const std::string& question) {
+        if (options.Force)
+            return true;
+        if (console.HasTerminal)
+            return AskOnTerminal(console, question);
+        refusedWithoutTerminal = true;
+        return false;
+    };
+    dialogs.Inform = [&](const std::string& message) { console.Out << message << std::endl; };
+
+    try {
+        if (WriteSearchFile(options.Kind, options.Name, found, staffs, dialogs))
+            return TRunOutcome::ruWritten;
+    } catch (const std::exception& error) {
+        Report(console.Err, error.what());
+        return TRunOutcome::ruWriteFailed;
+    }
+    if (refusedWithoutTerminal)
+        Report(console.Err, SearchFilePath(options.Name).string() +
+                                " exists; there is no terminal to ask, so it is kept. Use "
+                                "--force to overwrite it.");
+    else
+        Report(console.Err, "Overwrite declined; nothing written.");
+    return TRunOutcome::ruOverwriteDeclined;
+}
+
+} // namespace
+
+void Report(std::ostream& err, const std::string& message) {
+    err << ProgramName << ": " << message << std::endl;
+}
+
+std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
+                      const TcmStaffs& staffs) {
+    const TStaffRecord& staff = staffs.StaffItems.at(static_cast<std::size_t>(staffPosition));
+    std::vector<std::string> fields = {std::to_string(staffPosition), std::to_string(staff.Age()),
+                                       NationName(nations, staff.Nation()),
+                                       NationName(nations, staff.SecondNation())};
+    if (const TPlayerRecord* player = staffs.PlayerAt(staff.PlayerIndex())) {
+        fields.push_back(std::to_string(player->Ability()));
+        fields.push_back(std::to_string(player->Potential()));
+        fields.push_back(FittedRoles(*player));
+    } else {
+        fields.insert(fields.end(), 3, Unknown);
+    }
+    std::string line = fields.front();
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        line += "\t" + fields[i];
+    return line;
+}
+
+TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
+    TcmNations nations;
+    TcmStaffs staffs;
+    if (!LoadTables(options, console, nations, staffs))
+        return TRunOutcome::ruLoadFailed;
+
+    TFoundStaff found;
+    if (!CollectMatches(options.Criteria, nations, staffs, found)) {
+        Report(console.Err, NoneFoundText);
+        return TRunOutcome::ruNoneFound;
+    }
+    if (options.List)
+        return ListMatches(console, found, nations, staffs);
+    return SaveMatches(options, console, found, staffs);
+}
+
+} // namespace bkw::cli

@@ -1,0 +1,102 @@
+#include "ChildProcess.h"
+
+#include "SaveGameBuilder.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace bkwtest {
+namespace {
+
+// Everything the child needs, prepared before the fork.
+struct TChildSetup {
+    std::string Program;
+    std::vector<std::string> Arguments;
+    std::string WorkDir;
+    std::string OutPath;
+    std::string ErrPath;
+};
+
+bool RedirectTo(const std::string& path, int flags, int targetFd) {
+    const int fd = open(path.c_str(), flags, 0644);
+    if (fd < 0 || dup2(fd, targetFd) < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+[[noreturn]] void ExecChild(TChildSetup& setup, bool stdinFromNull) {
+    const int writeFlags = O_WRONLY | O_CREAT | O_TRUNC;
+    if ((stdinFromNull && !RedirectTo("/dev/null", O_RDONLY, STDIN_FILENO)) ||
+        !RedirectTo(setup.OutPath, writeFlags, STDOUT_FILENO) ||
+        !RedirectTo(setup.ErrPath, writeFlags, STDERR_FILENO) || chdir(setup.WorkDir.c_str()) != 0)
+        _exit(126);
+    std::vector<char*> argv;
+    argv.push_back(setup.Program.data());
+    for (std::string& argument : setup.Arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    execv(setup.Program.c_str(), argv.data());
+    _exit(127);
+}
+
+int WaitForExit(pid_t child) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR)
+            throw std::runtime_error("waitpid failed");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Sends the input, then reads the terminal's echo until the child has closed its side.
+void FeedTerminal(int master, const std::string& input) {
+    if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        throw std::runtime_error("cannot write to the pseudo-terminal");
+    char buffer[256];
+    while (read(master, buffer, sizeof buffer) > 0) {
+    }
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+    const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+} // namespace
+
+TChildResult RunChild(const std::filesystem::path& program,
+                      const std::vector<std::string>& arguments,
+                      const std::filesystem::path& workDir,
+                      const std::optional<std::string>& terminalInput) {
+    TTempDir capture;
+    TChildSetup setup{program.string(), arguments, workDir.string(), (capture / "out").string(),
+                      (capture / "err").string()};
+    TChildResult result;
+    if (terminalInput) {
+        int master = -1;
+        const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+        if (child < 0)
+            throw std::runtime_error("forkpty failed");
+        if (child == 0)
+            ExecChild(setup, false);
+        FeedTerminal(master, *terminalInput);
+        result.ExitCode = WaitForExit(child);
+        close(master);
+    } else {
+        const pid_t child = fork();
+        if (child < 0)
+            throw std::runtime_error("fork failed");
+        if (child == 0)
+            ExecChild(setup, true);
+        result.ExitCode = WaitForExit(child);
+    }
+    result.Out = ReadText(setup.OutPath);
+    result.Err = ReadText(setup.ErrPath);
+    return result;
+}
+
+} // namespace bkwtest

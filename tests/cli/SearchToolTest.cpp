@@ -1,0 +1,432 @@
+// bkw-search as a user runs it: arguments in, search file, messages and exit status out.
+#include "ChildProcess.h"
+#include "SaveGameBuilder.h"
+
+#include "savegame/bkwLoad.h"
+#include "searchfile/bkwSearchFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <ostream>
+
+namespace {
+
+using bkw::TSearchFileKind;
+using bkwtest::TChildResult;
+using bkwtest::TPlayerSpec;
+using bkwtest::TSaveGameBuilder;
+using bkwtest::TStaffSpec;
+
+constexpr std::uint16_t Attacker = 1u << bkw::roAttacker;
+constexpr std::uint16_t FreeRole = 1u << bkw::roFreeRole;
+constexpr std::uint16_t Goalkeeper = 1u << bkw::roGoalkeeper;
+
+const std::string Hint = "Try 'bkw-search --help'.\n";
+const std::string SaveGame = "game.sav";
+
+// Nations: England (EU), Brazil, and a name with an 8-bit byte. Staff, by position:
+//   0  age 17, England,             ability 120, potential 170, attacker + free role
+//   1  age 40, Brazil,              not a player
+//   2  age 25, Brazil / Cote d'Iv., ability 150, potential 160, goalkeeper, free transfer
+//   3  age 50, Cote d'Iv. / England, ability 80, potential 90, no role
+//   4  age 30, nation 7 (no such nation), player index 99 (no such player)
+//   5  age 95, England,             ability 0, potential 0, no role
+TSaveGameBuilder SmallSaveGame() {
+    TSaveGameBuilder game;
+    game.AddNation("England", true);
+    game.AddNation("Brazil");
+    game.AddNation("C\xF4te d'Ivoire");
+    game.AddPlayingStaff({.Age = 17, .Nation = 0}, {120, 170, Attacker | FreeRole});
+    game.AddStaff({.Age = 40, .Nation = 1, .PlayerIndex = -1});
+    game.AddPlayingStaff({.Age = 25, .Nation = 1, .SecondNation = 2, .FreeTransferMark = -1},
+                         {150, 160, Goalkeeper});
+    game.AddPlayingStaff({.Age = 50, .Nation = 2, .SecondNation = 0}, {80, 90, 0});
+    game.AddStaff({.Age = 30, .Nation = 7, .PlayerIndex = 99});
+    game.AddPlayingStaff({.Age = 95, .Nation = 0}, {0, 0, 0});
+    return game;
+}
+
+const bkw::TFoundStaff AllPlayers = {0, 2, 3, 4, 5};
+
+bkw::TcmStaffs StaffsOf(const TSaveGameBuilder& game) {
+    bkw::TcmStaffs staffs;
+    staffs.StaffItems = game.Staff;
+    return staffs;
+}
+
+// Failure messages name a table case by its label.
+template <typename TCase>
+requires requires(const TCase& c) {
+    c.Label;
+}
+void PrintTo(const TCase& c, std::ostream* os) {
+    *os << c.Label;
+}
+
+std::string UsageErrorText(const std::string& error) {
+    return "bkw-search: " + error + "\n" + Hint;
+}
+
+std::string SavedText(const std::string& name, std::size_t count) {
+    return "Brackwell " + name + ".pls saved." + std::to_string(count) + " player(s) found.\n";
+}
+
+// Each test runs in a fresh working directory holding game.sav and an empty search/.
+class SearchToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directory(Dir / "search");
+        Game.Write(Dir / SaveGame);
+    }
+
+    TChildResult Run(const std::vector<std::string>& arguments,
+                     const std::optional<std::string>& terminalInput = std::nullopt) const {
+        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path(), terminalInput);
+    }
+
+    std::filesystem::path SearchFile(const std::string& name) const {
+        return Dir / ("search/" + name + ".pls");
+    }
+
+    bool SearchDirIsEmpty() const { return std::filesystem::is_empty(Dir / "search"); }
+
+    std::vector<std::uint8_t> Expected(TSearchFileKind kind, const bkw::TFoundStaff& found) const {
+        return bkw::BuildSearchFile(kind, found, StaffsOf(Game));
+    }
+
+    // The message the core raises for `action` in the working directory.
+    std::string CoreErrorText(const std::function<void()>& action) const {
+        bkwtest::TCurrentDir inDir(Dir.Path());
+        try {
+            action();
+        } catch (const bkw::TFileError& error) {
+            return error.what();
+        }
+        ADD_FAILURE() << "the core raised no error";
+        return {};
+    }
+
+    bkwtest::TTempDir Dir;
+    TSaveGameBuilder Game = SmallSaveGame();
+};
+
+// --- Flags to criteria ---------------------------------------------------------------------
+
+struct TCriteriaCase {
+    const char* Label;
+    std::vector<std::string> Flags;
+    bkw::TFoundStaff Expected;
+};
+
+class CriteriaFlagsTest : public SearchToolTest,
+                          public ::testing::WithParamInterface<TCriteriaCase> {};
+
+TEST_P(CriteriaFlagsTest, WritesExactlyTheMatchingPlayers) {
+    const TCriteriaCase& c = GetParam();
+    std::vector<std::string> arguments = {SaveGame, "--name", "mapped"};
+    arguments.insert(arguments.end(), c.Flags.begin(), c.Flags.end());
+
+    const TChildResult result = Run(arguments);
+
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, SavedText("mapped", c.Expected.size()));
+    ASSERT_TRUE(std::filesystem::exists(SearchFile("mapped")));
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("mapped")),
+              Expected(TSearchFileKind::skPlayerSearch, c.Expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Flags, CriteriaFlagsTest,
+    ::testing::Values(
+        TCriteriaCase{"NoCriteria", {}, AllPlayers},
+        TCriteriaCase{"Nation", {"--nation", "1"}, {2}},
+        TCriteriaCase{"NationInlineValue", {"--nation=7"}, {4}},
+        TCriteriaCase{"NationOrSecondNation", {"--nation", "2", "--second-nation"}, {2, 3}},
+        TCriteriaCase{"NoNationOrSecondNation", {"--nation", "-1", "--second-nation"}, {0, 4, 5}},
+        TCriteriaCase{"SecondNationAloneChecksNoNation", {"--second-nation"}, AllPlayers},
+        TCriteriaCase{"EU", {"--eu"}, {0, 3, 5}},
+        TCriteriaCase{"FreeTransfer", {"--free-transfer"}, {2}},
+        TCriteriaCase{"AgeAboveWithLeadingBlank", {"--age-above", " 50"}, {3, 5}},
+        TCriteriaCase{"AgeBelow", {"--age-below", "17"}, {0}},
+        TCriteriaCase{"AgeBelowNotANumberMeans90", {"--age-below", "x"}, {0, 2, 3, 4}},
+        TCriteriaCase{"AbilityNotANumberMeans1", {"--ability", "x"}, {0, 2, 3}},
+        TCriteriaCase{"Potential", {"--potential", "160"}, {0, 2}},
+        TCriteriaCase{"Role", {"--role", "attacker"}, {0}},
+        TCriteriaCase{"RolesCombine", {"--role", "free-role", "--role", "attacker"}, {0}}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST(RoleNames, EachNameSelectsItsRoleByte) {
+    TSaveGameBuilder game;
+    game.AddNation("England");
+    for (int role = 0; role < bkw::RoleCount; ++role)
+        game.AddPlayingStaff({}, {.RolesFitted = static_cast<std::uint16_t>(1u << role)});
+    bkwtest::TTempDir dir;
+    game.Write(dir / SaveGame);
+
+    const char* names[bkw::RoleCount] = {"goalkeeper", "sweeper",
+                                         "defender",   "defensive-midfielder",
+                                         "midfielder", "attacking-midfielder",
+                                         "attacker",   "wing-back",
+                                         "right-side", "left-side",
+                                         "central",    "free-role"};
+    for (int role = 0; role < bkw::RoleCount; ++role) {
+        const TChildResult result = bkwtest::RunChild(
+            BKW_SEARCH_EXE, {SaveGame, "--list", "--role", names[role]}, dir.Path());
+        EXPECT_EQ(result.ExitCode, 0) << names[role] << ": " << result.Err;
+        EXPECT_EQ(result.Out.substr(0, result.Out.find('\t')), std::to_string(role)) << names[role];
+        EXPECT_EQ(std::count(result.Out.begin(), result.Out.end(), '\n'), 1) << names[role];
+    }
+}
+
+// --- Writing the file ----------------------------------------------------------------------
+
+TEST_F(SearchToolTest, ShortlistUnderTheDefaultNameDiffersOnlyInTheTypeByte) {
+    const TChildResult result = Run({SaveGame, "--shortlist"});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, SavedText("bkw-search", AllPlayers.size()));
+    const std::vector<std::uint8_t> written = bkwtest::ReadFileBytes(SearchFile("bkw-search"));
+    EXPECT_EQ(written, Expected(TSearchFileKind::skShortList, AllPlayers));
+    ASSERT_GT(written.size(), 5u);
+    EXPECT_EQ(written[5], 0x01);
+}
+
+struct TNoneFoundCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+};
+
+class NoneFoundTest : public SearchToolTest,
+                      public ::testing::WithParamInterface<TNoneFoundCase> {};
+
+TEST_P(NoneFoundTest, ExitsOneAndWritesNothing) {
+    const TChildResult result = Run(GetParam().Arguments);
+
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bkw-search: None found\n");
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Searches, NoneFoundTest,
+    ::testing::Values(TNoneFoundCase{"Save", {SaveGame, "--nation", "1", "--age-above", "30"}},
+                      TNoneFoundCase{"RolesAllRequired",
+                                     {SaveGame, "--role", "attacker", "--role", "goalkeeper"}},
+                      TNoneFoundCase{"List",
+                                     {SaveGame, "--list", "--nation", "1", "--age-above", "30"}}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// --- Listing -------------------------------------------------------------------------------
+
+TEST_F(SearchToolTest, ListPrintsOneLinePerMatchAndWritesNothing) {
+    const TChildResult result = Run({SaveGame, "--list"});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, "0\t17\tEngland\t-\t120\t170\tattacker,free-role\n"
+                          "2\t25\tBrazil\tC\xF4te d'Ivoire\t150\t160\tgoalkeeper\n"
+                          "3\t50\tC\xF4te d'Ivoire\tEngland\t80\t90\tnone\n"
+                          "4\t30\t-\t-\t-\t-\t-\n"
+                          "5\t95\tEngland\t-\t0\t0\tnone\n");
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+// --- Usage errors --------------------------------------------------------------------------
+
+struct TUsageCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::string Error;
+};
+
+class UsageErrorTest : public SearchToolTest, public ::testing::WithParamInterface<TUsageCase> {};
+
+TEST_P(UsageErrorTest, ExitsTwoWithTheReasonAndTheHint) {
+    const TChildResult result = Run(GetParam().Arguments);
+
+    EXPECT_EQ(result.ExitCode, 2);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, UsageErrorText(GetParam().Error));
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Arguments, UsageErrorTest,
+    ::testing::Values(
+        TUsageCase{"UnknownOption", {SaveGame, "--colour"}, "unknown option '--colour'"},
+        TUsageCase{"ShortOption", {SaveGame, "-n", "1"}, "unknown option '-n'"},
+        TUsageCase{"MissingValue", {SaveGame, "--nation"}, "option '--nation' requires a value"},
+        TUsageCase{"ValueOnAFlag", {SaveGame, "--eu=yes"}, "option '--eu' does not take a value"},
+        TUsageCase{"NationNotANumber",
+                   {SaveGame, "--nation", "abc"},
+                   "invalid nation position 'abc': expected a whole number"},
+        TUsageCase{"NationTrailingText",
+                   {SaveGame, "--nation", "1x"},
+                   "invalid nation position '1x': expected a whole number"},
+        TUsageCase{"NationOutOfRange",
+                   {SaveGame, "--nation", "4294967296"},
+                   "invalid nation position '4294967296': expected a whole number"},
+        TUsageCase{"UnknownRole", {SaveGame, "--role", "keeper"}, "unknown role 'keeper'"},
+        TUsageCase{"MissingSaveGame", {"--list"}, "missing SAVEGAME"},
+        TUsageCase{"ExtraSaveGame",
+                   {SaveGame, "other.sav"},
+                   "unexpected argument 'other.sav': only one SAVEGAME is taken"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(SearchToolTest, VersionAndHelpExitZero) {
+    const TChildResult version = Run({"--version"});
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "bkw-search 2.1.1.19\n");
+    EXPECT_EQ(version.Err, "");
+
+    const TChildResult help = Run({"--help"});
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_EQ(help.Err, "");
+    EXPECT_EQ(help.Out.rfind("Usage: bkw-search SAVEGAME", 0), 0u) << help.Out;
+    for (const char* option :
+         {"--nation N", "--second-nation", "--eu", "--free-transfer", "--age-above TEXT",
+          "--age-below TEXT", "--ability TEXT", "--potential TEXT", "--role ROLE", "--shortlist",
+          "--name NAME", "--force", "--list", "--help", "--version", "free-role"})
+        EXPECT_NE(help.Out.find(option), std::string::npos) << option;
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+// --- Savegames that do not load ------------------------------------------------------------
+
+struct TLoadFailureCase {
+    const char* Label;
+    std::function<void(TSaveGameBuilder&)> Damage;
+    std::optional<std::string> Message; // unset: the core's own error text
+};
+
+class LoadFailureTest : public SearchToolTest,
+                        public ::testing::WithParamInterface<TLoadFailureCase> {};
+
+TEST_P(LoadFailureTest, ExitsThreeWithTheMessage) {
+    const TLoadFailureCase& c = GetParam();
+    std::filesystem::remove(Dir / SaveGame);
+    if (c.Damage) {
+        c.Damage(Game);
+        Game.Write(Dir / SaveGame);
+    }
+    const std::string message = c.Message ? *c.Message : CoreErrorText([] {
+        bkw::TcmNations nations;
+        bkw::TcmStaffs staffs;
+        bkw::LoadSaveGame(SaveGame, nullptr, nations, staffs);
+    });
+
+    const TChildResult result = Run({SaveGame});
+
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bkw-search: " + message + "\n");
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SaveGames, LoadFailureTest,
+    ::testing::Values(
+        TLoadFailureCase{"Missing", nullptr, "Some problem occured. Try again."},
+        TLoadFailureCase{"Compressed", [](TSaveGameBuilder& g) { g.FormatWord = 4; },
+                         "SaveGame MUST be uncompressed."},
+        TLoadFailureCase{"ShorterThanTheFormatWord", [](TSaveGameBuilder& g) { g.TruncateTo = 2; },
+                         std::nullopt},
+        TLoadFailureCase{"TruncatedInsideThePlayerTable",
+                         [](TSaveGameBuilder& g) { g.TruncateTo = g.Bytes().size() - 10; },
+                         std::nullopt},
+        TLoadFailureCase{"NegativeStaffTableSize",
+                         [](TSaveGameBuilder& g) { g.StaffEntry.DataSize = -110; }, std::nullopt}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// --- Search files that cannot be written ---------------------------------------------------
+
+TEST_F(SearchToolTest, MissingSearchDirectoryExitsFourWithTheWriterMessage) {
+    std::filesystem::remove(Dir / "search");
+    const std::string message = CoreErrorText([this] {
+        bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, "x", AllPlayers, StaffsOf(Game), {});
+    });
+
+    const TChildResult result = Run({SaveGame, "--name", "x"});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bkw-search: " + message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Dir / "search"));
+}
+
+TEST_F(SearchToolTest, NameWithASlashIsRefusedWithExitFour) {
+    std::filesystem::create_directory(Dir / "search/a");
+    const std::string message = CoreErrorText([this] {
+        bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, "a/b", AllPlayers, StaffsOf(Game),
+                             {});
+    });
+
+    const TChildResult result = Run({SaveGame, "--name", "a/b"});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bkw-search: " + message + "\n");
+    EXPECT_TRUE(std::filesystem::is_empty(Dir / "search/a"));
+}
+
+// --- Replacing an existing file ------------------------------------------------------------
+
+struct TOverwriteCase {
+    const char* Label;
+    bool Force;
+    std::optional<std::string> TerminalInput; // unset: no terminal
+    bool Replaced;
+};
+
+class OverwriteTest : public SearchToolTest,
+                      public ::testing::WithParamInterface<TOverwriteCase> {};
+
+TEST_P(OverwriteTest, ReplacesOnlyWhenForcedOrConfirmed) {
+    const TOverwriteCase& c = GetParam();
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    bkwtest::WriteFileBytes(SearchFile("keep"), old);
+    std::vector<std::string> arguments = {SaveGame, "--name", "keep"};
+    if (c.Force)
+        arguments.push_back("--force");
+
+    const TChildResult result = Run(arguments, c.TerminalInput);
+
+    const std::string question = "Brackwell keep.pls exists. Overwrite?";
+    const bool asked = c.TerminalInput && !c.Force;
+    EXPECT_EQ(result.Err.rfind(question, 0) == 0, asked) << result.Err;
+    if (c.Replaced) {
+        EXPECT_EQ(result.ExitCode, 0);
+        EXPECT_EQ(result.Out, SavedText("keep", AllPlayers.size()));
+        EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("keep")),
+                  Expected(TSearchFileKind::skPlayerSearch, AllPlayers));
+    } else {
+        EXPECT_EQ(result.ExitCode, 4);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("keep")), old);
+    }
+    if (!c.TerminalInput && !c.Force) {
+        EXPECT_EQ(result.Err, "bkw-search: search/keep.pls exists; there is no terminal to ask, "
+                              "so it is kept. Use --force to overwrite it.\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExistingFile, OverwriteTest,
+    ::testing::Values(TOverwriteCase{"NoTerminal", false, std::nullopt, false},
+                      TOverwriteCase{"NoTerminalForced", true, std::nullopt, true},
+                      TOverwriteCase{"AnswerY", false, "y\n", true},
+                      TOverwriteCase{"AnswerYes", false, "yes\n", true},
+                      TOverwriteCase{"AnswerOK", false, "OK\n", true},
+                      TOverwriteCase{"AnswerN", false, "n\n", false},
+                      TOverwriteCase{"AnswerOther", false, "overwrite\n", false},
+                      TOverwriteCase{"AnswerEmpty", false, "\n", false},
+                      TOverwriteCase{"EndOfInput", false, "\x04", false},
+                      TOverwriteCase{"ForcedOnTerminalAsksNothing", true, "n\n", true}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+} // namespace
