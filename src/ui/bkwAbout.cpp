@@ -1,6 +1,109 @@
 #include "ui/bkwAbout.h"
 
-TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent) {
+#include "version/bkwVersion.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
+
+// The pictures are compiled into the static ui library, so they are registered by hand.
+static void RegisterAboutPictures() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(bkwAbout);
+        return true;
+    }();
+    (void)registered;
+}
+
+namespace {
+
+constexpr int ClientWidth = 436;
+constexpr int ClientHeight = 250;
+
+QFont TahomaFont(int pixelHeight) {
+    QFont font("Tahoma");
+    font.setPixelSize(pixelHeight);
+    return font;
+}
+
+QLabel* NewPicture(QWidget* parent, const char* name, const QRect& geometry,
+                   const QString& resource) {
+    auto* picture = new QLabel(parent);
+    picture->setObjectName(name);
+    picture->setGeometry(geometry);
+    picture->setPixmap(QPixmap(resource));
+    return picture;
+}
+
+QLabel* NewCentredLabel(QWidget* parent, const QRect& geometry, const QString& text,
+                        int fontPixelHeight) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFont(TahomaFont(fontPixelHeight));
+    return label;
+}
+
+} // namespace
+
+TAboutForm::TAboutForm(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::MSWindowsFixedSizeDialogHint) {
+    RegisterAboutPictures();
     setObjectName("AboutForm");
-    setWindowTitle("About");
+    setWindowTitle(tr("About"));
+    setFixedSize(ClientWidth, ClientHeight);
+
+    MainPanel = new QFrame(this);
+    MainPanel->setObjectName("MainPanel");
+    MainPanel->setGeometry(0, 0, ClientWidth, ClientHeight);
+    MainPanel->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    MainPanel->setFont(TahomaFont(11));
+
+    Image = NewPicture(MainPanel, "Image", QRect(10, 10, 130, 75), ":/about/logo.jpg");
+
+    laVersion = NewCentredLabel(MainPanel, QRect(10, 89, 231, 26), QString(), 21);
+    laVersion->setObjectName("laVersion");
+
+    NewCentredLabel(MainPanel, QRect(10, 120, 231, 37),
+                    "savegame utility for\nChampionship Manager 00/01", 13);
+    NewCentredLabel(MainPanel, QRect(10, 158, 231, 46),
+                    "Written by the BKW team\nwith thanks to all testers\n"
+                    "bkw-team@example.org",
+                    13);
+
+    Image1 = NewPicture(MainPanel, "Image1", QRect(255, 5, 175, 57), ":/about/image1.gif");
+    Image2 = NewPicture(MainPanel, "Image2", QRect(255, 65, 175, 57), ":/about/image2.gif");
+    Image3 = NewPicture(MainPanel, "Image3", QRect(255, 125, 175, 56), ":/about/image3.gif");
+
+    NewCentredLabel(MainPanel, QRect(225, 200, 206, 37),
+                    "Idea: the BKW team\nfor the CM 00/01 community", 13);
+
+    CloseButton = new QPushButton(tr("OK"), MainPanel);
+    CloseButton->setObjectName("CloseButton");
+    CloseButton->setGeometry(90, 215, 75, 25);
+    CloseButton->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    CloseButton->setDefault(true);
+    connect(CloseButton, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TAboutForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        CentreOnScreen();
+        FormShow();
+    }
+}
+
+void TAboutForm::FormShow() {
+    laVersion->setText("BKW " + QString::fromLatin1(bkw::ProgramFileVersion()));
+}
+
+void TAboutForm::CentreOnScreen() {
+    QRect frame = frameGeometry();
+    frame.moveCenter(screen()->availableGeometry().center());
+    move(frame.topLeft());
 }

@@ -1,0 +1,17 @@
+// bkw0001: the window program. Builds the program's objects in order and runs the event loop.
+#include "savegame/bkwNation.h"
+#include "savegame/bkwStaff.h"
+#include "ui/bkwAbout.h"
+#include "ui/bkwApplication.h"
+#include "ui/bkwMainForm.h"
+
+int main(int argc, char* argv[]) {
+    bkw::TcmNations Nations;
+    bkw::TcmStaffs Staffs;
+    TApplication Application(argc, argv); // sets the title "BKW"
+    TMainForm MainForm(Nations, Staffs);
+    TAboutForm AboutForm(&MainForm); // hidden until "About"
+    MainForm.SetAboutForm(&AboutForm);
+    MainForm.show();
+    return Application.exec();
+}

@@ -1,0 +1,23 @@
+#include "ui/bkwApplication.h"
+
+#include "ui/bkwFlatCtrls.h"
+
+#include <exception>
+
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Only the name: a display name would be appended to every window caption.
+    setApplicationName(Title);
+}
+
+bool TApplication::notify(QObject* receiver, QEvent* event) {
+    try {
+        if (TfsMaskEdit::RefusesFocusLoss(receiver, event))
+            return true;
+        return QApplication::notify(receiver, event);
+    } catch (const std::exception& error) {
+        FDialogs.ShowError(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        FDialogs.ShowError(QStringLiteral("Unknown error."));
+    }
+    return false;
+}

@@ -1,0 +1,24 @@
+// The application object of the window program.
+#pragma once
+
+#include "ui/bkwDialogs.h"
+
+#include <QApplication>
+#include <QString>
+
+// Sets the program's title and guards the event loop: a press that would take the focus out
+// of an incomplete masked field is refused, and an error escaping an event handler is shown
+// in the error box while the program keeps running.
+class TApplication : public QApplication {
+public:
+    static inline const QString Title = QStringLiteral("BKW");
+
+    TApplication(int& argc, char** argv);
+
+    bool notify(QObject* receiver, QEvent* event) override;
+
+    TDialogs& Dialogs() { return FDialogs; }
+
+private:
+    TDialogs FDialogs;
+};

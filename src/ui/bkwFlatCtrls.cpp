@@ -1,0 +1,146 @@
+#include "ui/bkwFlatCtrls.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QScopedValueRollback>
+
+QFont FlatFont() {
+    QFont font(QStringLiteral("Verdana"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSize(8);
+    return font;
+}
+
+QString FlatStyleSheet() {
+    return QStringLiteral(
+        "QPushButton { border: 1px solid palette(dark); background-color: palette(button);"
+        " padding: 0 4px; }"
+        "QPushButton:hover { border-color: palette(shadow); }"
+        "QPushButton:pressed { background-color: palette(mid); }"
+        "QPushButton:focus { border-color: palette(highlight); }"
+        "QLineEdit, QComboBox { border: 1px solid palette(dark); background-color: palette(base);"
+        " padding: 0 2px; }"
+        "QLineEdit:disabled, QComboBox:disabled { background-color: palette(window); }"
+        "QComboBox QLineEdit { border: none; padding: 0; }"
+        "QCheckBox:hover, QLabel:hover { color: red; }");
+}
+
+namespace {
+
+// The widget a press (or wheel turn) at `pos` in `widget` gives the focus to, the way the
+// application decides it, or nullptr when the focus stays where it is.
+QWidget* FocusTargetOf(QWidget* widget, QPoint pos, Qt::FocusPolicy policy) {
+    for (QWidget* candidate = widget; candidate != nullptr; candidate = candidate->parentWidget()) {
+        if (candidate->isEnabled() && candidate->rect().contains(pos) &&
+            (candidate->focusPolicy() & policy) == policy)
+            return candidate->focusProxy() != nullptr ? candidate->focusProxy() : candidate;
+        if (candidate->isWindow())
+            return nullptr;
+        const QWidget* focused =
+            candidate->focusProxy() != nullptr ? candidate->focusProxy() : candidate;
+        if (focused->hasFocus())
+            return nullptr;
+        pos += candidate->pos();
+    }
+    return nullptr;
+}
+
+bool FocusPolicyOfPress(const QEvent* event, Qt::FocusPolicy& policy) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        policy = Qt::ClickFocus;
+        return true;
+    case QEvent::Wheel:
+        policy = Qt::WheelFocus;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsTabKey(const QEvent* event) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+        return false;
+    return key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+}
+
+} // namespace
+
+TfsMaskEdit::TfsMaskEdit(const QString& editMask, QWidget* parent) : QLineEdit(parent) {
+    setInputMask(editMask + QStringLiteral("; "));
+    connect(qApp, &QApplication::focusChanged, this, &TfsMaskEdit::CheckFocusChange);
+}
+
+QString TfsMaskEdit::MaskedText() const {
+    QString text = displayText();
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1) == QLatin1Char(' '))
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+void TfsMaskEdit::RefuseIncompleteInput() {
+    if (FRefusing)
+        return;
+    const QScopedValueRollback refusing(FRefusing, true);
+    setFocus(Qt::OtherFocusReason);
+    emit InputRefused(RefusalText);
+}
+
+bool TfsMaskEdit::RefusesFocusLoss(QObject* receiver, QEvent* event) {
+    Qt::FocusPolicy policy = Qt::NoFocus;
+    if (!FocusPolicyOfPress(event, policy) || !event->spontaneous() || !receiver->isWidgetType())
+        return false;
+    auto* field = qobject_cast<TfsMaskEdit*>(QApplication::focusWidget());
+    if (field == nullptr || field->IsComplete())
+        return false;
+    const QPoint pos = static_cast<const QSinglePointEvent*>(event)->position().toPoint();
+    const QWidget* next = FocusTargetOf(static_cast<QWidget*>(receiver), pos, policy);
+    if (next == nullptr || next == field || next->window() != field->window())
+        return false;
+    field->RefuseIncompleteInput();
+    return true;
+}
+
+bool TfsMaskEdit::event(QEvent* event) {
+    if (IsTabKey(event) && !IsComplete()) {
+        RefuseIncompleteInput();
+        return true;
+    }
+    return QLineEdit::event(event);
+}
+
+void TfsMaskEdit::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        setText(FTextOnEnter);
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TfsMaskEdit::focusInEvent(QFocusEvent* event) {
+    // Coming back from another window or from a refusal is no new entry into the field.
+    const bool entered = event->reason() != Qt::ActiveWindowFocusReason &&
+                         event->reason() != Qt::PopupFocusReason && !FRefusing;
+    if (entered)
+        FTextOnEnter = displayText();
+    QLineEdit::focusInEvent(event);
+}
+
+// Focus moved away by code, or by a way the event hook does not see: take it back.
+void TfsMaskEdit::CheckFocusChange(QWidget* old, QWidget* now) {
+    if (old != this || now == nullptr || FRefusing || IsComplete())
+        return;
+    if (now->window() != window() || qobject_cast<QMenuBar*>(now) != nullptr)
+        return;
+    if (!isEnabled() || !isVisible())
+        return;
+    RefuseIncompleteInput();
+}

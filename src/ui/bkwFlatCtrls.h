@@ -1,0 +1,64 @@
+// The flat look of the window's controls: style sheet, font, check box and masked edit field.
+#pragma once
+
+#include <QCheckBox>
+#include <QFont>
+#include <QLineEdit>
+#include <QString>
+
+class QEvent;
+
+// Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
+QFont FlatFont();
+
+// Flat borders on buttons and edit fields; check boxes and labels turn red under the mouse.
+QString FlatStyleSheet();
+
+// A check box that reacts to the mouse over its whole area, caption and blank space alike.
+class TfsCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit TfsCheckBox(const QString& caption, QWidget* parent = nullptr)
+        : QCheckBox(caption, parent) {}
+
+protected:
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+};
+
+// An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an
+// optional one) and a space as the blank. Focus cannot leave the field while a required
+// position is blank: the attempt is refused, the field keeps the focus and InputRefused is
+// emitted once. Escape restores the text the field had when it got the focus.
+class TfsMaskEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    static inline const QString RefusalText =
+        QStringLiteral("Invalid input value.  Use escape key to abandon changes");
+
+    explicit TfsMaskEdit(const QString& editMask, QWidget* parent = nullptr);
+
+    bool IsComplete() const { return hasAcceptableInput(); }
+    // The text as the field shows it, blanks as spaces, without the blanks at its end.
+    QString MaskedText() const;
+    // Takes the focus back and emits InputRefused; does nothing while a refusal is running.
+    void RefuseIncompleteInput();
+
+    // For the application's event hook: refuses a press or wheel turn that would move the
+    // focus out of an incomplete field before the widget under the mouse acts on it. Returns
+    // true when the event must not be delivered.
+    static bool RefusesFocusLoss(QObject* receiver, QEvent* event);
+
+signals:
+    void InputRefused(const QString& message);
+
+protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+
+private:
+    void CheckFocusChange(QWidget* old, QWidget* now);
+
+    QString FTextOnEnter;
+    bool FRefusing = false;
+};

@@ -1,0 +1,403 @@
+#include "ui/bkwMainForm.h"
+
+#include "savegame/bkwLoad.h"
+#include "ui/bkwAbout.h"
+#include "ui/bkwFlatCtrls.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+
+#include <exception>
+
+namespace {
+
+const QString ProblemText = QStringLiteral("Some problem occured. Try again.");
+const QString CompressedText = QStringLiteral("SaveGame MUST be uncompressed.");
+const QString NoneFoundText = QStringLiteral("None found");
+const QString LoadedText = QStringLiteral("Savegame Loaded.");
+const QString SaveGameFilter = QStringLiteral("cm 00/01 savegame (*.sav)");
+const QString CurrentDir = QStringLiteral(".");
+
+// Qt's mask characters: two required digits; two optional digits and a required one.
+const QString AgeMask = QStringLiteral("99");
+const QString LimitMask = QStringLiteral("009");
+
+const char* const RoleCaptions[bkw::RoleCount] = {
+    "Goalkeeper", "Sweeper",
+    "Defender",   "Defensive Midfielder",
+    "Midfielder", "Attacking Midfielder",
+    "Attacker",   "Wing Back",
+    "Right Side", "Left Side",
+    "Central",    "Free Role",
+};
+constexpr int RoleRows = 4;
+constexpr int RoleLefts[] = {15, 195, 375};
+constexpr int RoleTops[RoleRows] = {160, 185, 210, 235};
+
+template <typename TControl>
+TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
+    control->setObjectName(name);
+    control->setGeometry(bounds);
+    return control;
+}
+
+// Savegame text is 8-bit; each byte is shown as the character of the same code.
+QString FromSaveGameText(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string ToFileName(const QString& text) {
+    return QFile::encodeName(text).toStdString();
+}
+
+QString FromFileLayer(const std::string& text) {
+    return QFile::decodeName(text.c_str());
+}
+
+std::string LimitText(const TfsMaskEdit* field) {
+    return field->MaskedText().toStdString();
+}
+
+} // namespace
+
+TMainForm::TMainForm(bkw::TcmNations& nations, bkw::TcmStaffs& staffs, QWidget* parent)
+    : QMainWindow(parent), FNations(nations), FStaffs(staffs), FDialogs(this) {
+    setObjectName(QStringLiteral("MainForm"));
+    setFont(FlatFont());
+    CreateMenu();
+    deOpenDialog = {SaveGameFilter, CurrentDir};
+    CreateStatusBar();
+    CreateMainPanel();
+    SetTabOrder();
+    ConnectHandlers();
+    SetWindowFrame();
+}
+
+void TMainForm::CreateMenu() {
+    deMainMenu = menuBar();
+    deMainMenu->setObjectName(QStringLiteral("deMainMenu"));
+    FileItem = deMainMenu->addMenu(QStringLiteral("File"));
+    FileItem->setObjectName(QStringLiteral("FileItem"));
+    LoadItem = FileItem->addAction(QStringLiteral("Load SaveGame"));
+    LoadItem->setObjectName(QStringLiteral("LoadItem"));
+    ExitItem = FileItem->addAction(QStringLiteral("Exit"));
+    ExitItem->setObjectName(QStringLiteral("ExitItem"));
+    AboutItem = deMainMenu->addAction(QStringLiteral("About"));
+    AboutItem->setObjectName(QStringLiteral("AboutItem"));
+}
+
+void TMainForm::CreateStatusBar() {
+    MainStatusBar = statusBar();
+    MainStatusBar->setObjectName(QStringLiteral("MainStatusBar"));
+    MainStatusBar->setSizeGripEnabled(false);
+    MainStatusBar->setFixedHeight(StatusBarHeight);
+    StatusPanel = new QLabel(MainStatusBar);
+    StatusPanel->setObjectName(QStringLiteral("StatusPanel"));
+    StatusPanel->setFixedWidth(StatusPanelWidth);
+    MainStatusBar->addWidget(StatusPanel);
+}
+
+void TMainForm::CreateMainPanel() {
+    MainPanel = new QWidget(this);
+    MainPanel->setObjectName(QStringLiteral("MainPanel"));
+    MainPanel->setStyleSheet(FlatStyleSheet());
+    setCentralWidget(MainPanel);
+    CreateNationControls();
+    CreateLimitControls();
+    CreateRoleControls();
+    CreateFileControls();
+    MainPanel->hide();
+}
+
+void TMainForm::CreateNationControls() {
+    chNation = Place(new TfsCheckBox(QStringLiteral("Check Nation"), MainPanel),
+                     QStringLiteral("chNation"), {15, 15, 97, 20});
+    edNation = Place(new QComboBox(MainPanel), QStringLiteral("edNation"), {130, 15, 209, 21});
+    edNation->setEditable(true);
+    edNation->setInsertPolicy(QComboBox::NoInsert);
+    edNation->setEnabled(false);
+    chSecondNation = Place(new TfsCheckBox(QStringLiteral("May be Second Nation"), MainPanel),
+                           QStringLiteral("chSecondNation"), {130, 40, 169, 20});
+    chSecondNation->setEnabled(false);
+    chEU = Place(new TfsCheckBox(QStringLiteral("EU Nation"), MainPanel), QStringLiteral("chEU"),
+                 {15, 65, 81, 20});
+    chFreeTransfer = Place(new TfsCheckBox(QStringLiteral("Free Transfer"), MainPanel),
+                           QStringLiteral("chFreeTransfer"), {15, 90, 116, 20});
+}
+
+void TMainForm::CreateLimitControls() {
+    const auto limitBox = [this](const char* caption, const char* name, const QRect& bounds) {
+        return Place(new TfsCheckBox(QLatin1String(caption), MainPanel), QLatin1String(name),
+                     bounds);
+    };
+    const auto limitField = [this](const QString& mask, const char* text, const char* name,
+                                   const QRect& bounds) {
+        TfsMaskEdit* field = Place(new TfsMaskEdit(mask, MainPanel), QLatin1String(name), bounds);
+        field->setText(QLatin1String(text));
+        field->setEnabled(false);
+        return field;
+    };
+    chAge1 = limitBox("age above", "chAge1", {400, 15, 81, 20});
+    edAge1 = limitField(AgeMask, "10", "edAge1", {500, 15, 33, 21});
+    chAge2 = limitBox("age below", "chAge2", {400, 40, 81, 20});
+    edAge2 = limitField(AgeMask, "90", "edAge2", {500, 40, 33, 21});
+    chAbility = limitBox("Ability >=", "chAbility", {400, 90, 81, 20});
+    edAbility = limitField(LimitMask, "100", "edAbility", {500, 90, 46, 21});
+    chPotential = limitBox("Potential >=", "chPotential", {400, 120, 96, 17});
+    edPotential = limitField(LimitMask, "100", "edPotential", {500, 120, 46, 21});
+}
+
+void TMainForm::CreateRoleControls() {
+    for (int role = 0; role < bkw::RoleCount; ++role) {
+        const QRect bounds(RoleLefts[role / RoleRows], RoleTops[role % RoleRows], 170, 20);
+        fsCheckBoxes[role] = Place(new TfsCheckBox(QLatin1String(RoleCaptions[role]), MainPanel),
+                                   QStringLiteral("fsCheckBox%1").arg(role + 1), bounds);
+    }
+}
+
+void TMainForm::CreateFileControls() {
+    const auto label = [this](const char* caption, const char* name, const QRect& bounds) {
+        QLabel* result =
+            Place(new QLabel(QLatin1String(caption), MainPanel), QLatin1String(name), bounds);
+        result->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        return result;
+    };
+    const auto button = [this](const char* caption, const char* name, const QRect& bounds) {
+        return Place(new QPushButton(QLatin1String(caption), MainPanel), QLatin1String(name),
+                     bounds);
+    };
+    fsLabel2 = label("File Name:", "fsLabel2", {15, 265, 65, 20});
+    plsName = Place(new QLineEdit(QStringLiteral("bkw-search"), MainPanel),
+                    QStringLiteral("plsName"), {80, 265, 121, 21});
+    fsLabel1 = label(".pls", "fsLabel1", {200, 265, 65, 20});
+    btGenerate = button("Save As Player Search", "btGenerate", {127, 290, 160, 20});
+    fsBitBtn1 = button("Save As ShortList", "fsBitBtn1", {302, 290, 160, 20});
+    btReset = button("Reset", "btReset", {485, 290, 100, 20});
+}
+
+void TMainForm::SetTabOrder() {
+    std::vector<QWidget*> order = {chNation,  edNation,  chSecondNation, chEU,
+                                   chAge1,    edAge1,    chAge2,         edAge2,
+                                   chAbility, edAbility, chPotential,    edPotential};
+    order.insert(order.end(), fsCheckBoxes.begin(), fsCheckBoxes.end());
+    order.insert(order.end(), {plsName, btGenerate, btReset, chFreeTransfer, fsBitBtn1});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void TMainForm::ConnectHandlers() {
+    const auto guard = [this](void (TMainForm::*handler)()) {
+        return [this, handler] { Guarded(handler); };
+    };
+    connect(LoadItem, &QAction::triggered, this, guard(&TMainForm::LoadItemClick));
+    connect(ExitItem, &QAction::triggered, this, guard(&TMainForm::ExitItemClick));
+    connect(AboutItem, &QAction::triggered, this, guard(&TMainForm::AboutItemClick));
+    connect(btGenerate, &QPushButton::clicked, this, guard(&TMainForm::btGenerateClick));
+    connect(btReset, &QPushButton::clicked, this, guard(&TMainForm::btResetClick));
+    connect(fsBitBtn1, &QPushButton::clicked, this, guard(&TMainForm::fsBitBtn1Click));
+    // toggled fires for clicks and for changes by code alike, and only on a real change.
+    connect(chNation, &QCheckBox::toggled, this, guard(&TMainForm::chNationClick));
+    connect(chEU, &QCheckBox::toggled, this, guard(&TMainForm::chEUClick));
+    connect(chAge1, &QCheckBox::toggled, this, guard(&TMainForm::chAge1Click));
+    connect(chAge2, &QCheckBox::toggled, this, guard(&TMainForm::chAge2Click));
+    connect(chAbility, &QCheckBox::toggled, this, guard(&TMainForm::chAbilityClick));
+    connect(chPotential, &QCheckBox::toggled, this, guard(&TMainForm::chPotentialClick));
+    for (TfsMaskEdit* field : {edAge1, edAge2, edAbility, edPotential})
+        connect(field, &TfsMaskEdit::InputRefused, this,
+                [this](const QString& message) { FDialogs.ShowError(message); });
+}
+
+void TMainForm::SetWindowFrame() {
+    setWindowTitle(Caption);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFixedSize(ClientWidth, deMainMenu->sizeHint().height() + ClientHeight);
+    if (const QScreen* display = screen())
+        move(display->availableGeometry().center() - rect().center());
+}
+
+void TMainForm::Guarded(void (TMainForm::*handler)()) {
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        FDialogs.ShowError(FromFileLayer(error.what()));
+    }
+}
+
+void TMainForm::LoadItemClick() {
+    deOpenDialog.InitialDir = CurrentDir;
+    const QString path = FDialogs.OpenFileName(deOpenDialog);
+    if (path.isEmpty()) {
+        FDialogs.Inform(ProblemText);
+        return;
+    }
+    FFirstLoadStage = true;
+    const bkw::TLoadResult result = bkw::LoadSaveGame(
+        ToFileName(path), [this](const std::string& stage) { ShowLoadStage(stage); }, FNations,
+        FStaffs);
+    switch (result.Outcome) {
+    case bkw::TLoadOutcome::loNoFile:
+        FDialogs.Inform(ProblemText);
+        break;
+    case bkw::TLoadOutcome::loCompressed:
+        FDialogs.Inform(CompressedText);
+        break;
+    case bkw::TLoadOutcome::loLoaded:
+        ShowLoadedSaveGame(result.NationNames);
+        break;
+    }
+}
+
+void TMainForm::ShowLoadStage(const std::string& stage) {
+    if (FFirstLoadStage) {
+        FFirstLoadStage = false;
+        QCoreApplication::processEvents();
+    }
+    StatusPanel->setText(QString::fromStdString(stage));
+    repaint();
+}
+
+void TMainForm::ShowLoadedSaveGame(const std::vector<std::string>& nationNames) {
+    for (const std::string& name : nationNames)
+        edNation->addItem(FromSaveGameText(name));
+    if (edNation->count() > 0)
+        edNation->setCurrentIndex(0);
+    StatusPanel->setText(LoadedText);
+    LoadItem->setEnabled(false);
+    MainPanel->show();
+}
+
+void TMainForm::ExitItemClick() {
+    close();
+}
+
+void TMainForm::AboutItemClick() {
+    if (FAboutForm != nullptr)
+        FAboutForm->open();
+}
+
+void TMainForm::btGenerateClick() {
+    SaveSearchFile(bkw::TSearchFileKind::skPlayerSearch);
+}
+
+void TMainForm::fsBitBtn1Click() {
+    SaveSearchFile(bkw::TSearchFileKind::skShortList);
+}
+
+void TMainForm::chNationClick() {
+    const bool checked = chNation->isChecked();
+    edNation->setEnabled(checked);
+    chSecondNation->setEnabled(checked);
+    if (checked)
+        chEU->setChecked(false);
+}
+
+void TMainForm::chEUClick() {
+    if (!chEU->isChecked())
+        return;
+    edNation->setEnabled(false);
+    chSecondNation->setEnabled(false);
+    chNation->setChecked(false);
+}
+
+void TMainForm::chAge1Click() {
+    edAge1->setEnabled(chAge1->isChecked());
+}
+
+void TMainForm::chAge2Click() {
+    edAge2->setEnabled(chAge2->isChecked());
+}
+
+void TMainForm::chAbilityClick() {
+    edAbility->setEnabled(chAbility->isChecked());
+}
+
+void TMainForm::chPotentialClick() {
+    edPotential->setEnabled(chPotential->isChecked());
+}
+
+void TMainForm::btResetClick() {
+    chNation->setChecked(false);
+    chSecondNation->setChecked(false);
+    chSecondNation->setEnabled(false);
+    edNation->setEnabled(false);
+    chEU->setChecked(false);
+    chAge1->setChecked(false);
+    chAge2->setChecked(false);
+    edAge1->setEnabled(false);
+    edAge2->setEnabled(false);
+    chAbility->setChecked(false);
+    edAbility->setEnabled(false);
+    chPotential->setChecked(false);
+    edPotential->setEnabled(false);
+    chFreeTransfer->setChecked(false);
+    for (QCheckBox* box : fsCheckBoxes)
+        box->setChecked(false);
+}
+
+std::int32_t TMainForm::SelectedNation() const {
+    const QString shown = edNation->currentText();
+    const int current = edNation->currentIndex();
+    if (current >= 0 && edNation->itemText(current) == shown)
+        return current;
+    return edNation->findText(shown);
+}
+
+bkw::TSearchCriteria TMainForm::BuildCriteria() const {
+    bkw::TSearchCriteria criteria;
+    criteria.UseAgeAbove = chAge1->isChecked();
+    criteria.AgeAboveText = LimitText(edAge1);
+    criteria.UseAgeBelow = chAge2->isChecked();
+    criteria.AgeBelowText = LimitText(edAge2);
+    criteria.FreeTransfer = chFreeTransfer->isChecked();
+    criteria.CheckNation = chNation->isChecked();
+    criteria.AllowSecondNation = chSecondNation->isChecked();
+    criteria.SelectedNation = SelectedNation();
+    criteria.EUNation = chEU->isChecked();
+    criteria.UseAbility = chAbility->isChecked();
+    criteria.AbilityText = LimitText(edAbility);
+    criteria.UsePotential = chPotential->isChecked();
+    criteria.PotentialText = LimitText(edPotential);
+    for (int role = 0; role < bkw::RoleCount; ++role)
+        criteria.Positions[role] = fsCheckBoxes[role]->isChecked();
+    return criteria;
+}
+
+// A save pressed without a focus change (by code or keyboard) still meets the masks.
+bool TMainForm::LimitFieldsComplete() {
+    for (TfsMaskEdit* field : {edAge1, edAge2, edAbility, edPotential}) {
+        if (field->isEnabled() && !field->IsComplete()) {
+            field->RefuseIncompleteInput();
+            return false;
+        }
+    }
+    return true;
+}
+
+bkw::TSearchFileDialogs TMainForm::SearchFileDialogs() {
+    return {
+        [this](const std::string& question) { return FDialogs.Confirm(FromFileLayer(question)); },
+        [this](const std::string& message) { FDialogs.Inform(FromFileLayer(message)); }};
+}
+
+void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
+    if (!LimitFieldsComplete())
+        return;
+    if (!bkw::CollectMatches(BuildCriteria(), FNations, FStaffs, FoundStaff)) {
+        FDialogs.Inform(NoneFoundText);
+        return;
+    }
+    bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
+                         SearchFileDialogs());
+}

@@ -1,0 +1,122 @@
+// The main window: menu, filter area and status bar over the savegame tables.
+#pragma once
+
+#include "matching/bkwSearch.h"
+#include "savegame/bkwNation.h"
+#include "savegame/bkwStaff.h"
+#include "searchfile/bkwSearchFile.h"
+#include "ui/bkwDialogs.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QStatusBar;
+class QWidget;
+class TAboutForm;
+class TfsMaskEdit;
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    static inline const QString Caption = QStringLiteral("Brackwell Generator (CM 00/01 version)");
+    static constexpr int ClientWidth = 589;
+    static constexpr int ClientHeight = 335; // below the menu bar
+    static constexpr int StatusBarHeight = 19;
+    static constexpr int StatusPanelWidth = 200;
+
+    // The window works on the program's tables, which outlive it.
+    TMainForm(bkw::TcmNations& nations, bkw::TcmStaffs& staffs, QWidget* parent = nullptr);
+
+    // The About window, created after this one; shown by the "About" command.
+    void SetAboutForm(TAboutForm* aboutForm) { FAboutForm = aboutForm; }
+
+    // The search criteria as the controls hold them now.
+    bkw::TSearchCriteria BuildCriteria() const;
+    // The position of the nation whose name the list shows, or -1.
+    std::int32_t SelectedNation() const;
+
+    TDialogs& Dialogs() { return FDialogs; }
+
+    QMenuBar* deMainMenu;
+    QMenu* FileItem;
+    QAction* LoadItem;
+    QAction* ExitItem;
+    QAction* AboutItem;
+    TOpenDialog deOpenDialog;
+    QStatusBar* MainStatusBar;
+    QLabel* StatusPanel; // the status bar's one panel
+    QWidget* MainPanel;
+    QComboBox* edNation;
+    QPushButton* btGenerate;
+    QCheckBox* chNation;
+    QCheckBox* chSecondNation;
+    QCheckBox* chEU;
+    QCheckBox* chAge1;
+    QCheckBox* chAge2;
+    TfsMaskEdit* edAge1;
+    TfsMaskEdit* edAge2;
+    std::array<QCheckBox*, bkw::RoleCount> fsCheckBoxes; // fsCheckBox1 ... fsCheckBox12
+    QLineEdit* plsName;
+    QLabel* fsLabel1;
+    QLabel* fsLabel2;
+    QPushButton* btReset;
+    QCheckBox* chAbility;
+    TfsMaskEdit* edAbility;
+    QCheckBox* chPotential;
+    TfsMaskEdit* edPotential;
+    QCheckBox* chFreeTransfer;
+    QPushButton* fsBitBtn1;
+
+    bkw::TFoundStaff FoundStaff;
+
+private:
+    void LoadItemClick();
+    void ExitItemClick();
+    void AboutItemClick();
+    void btGenerateClick();
+    void chNationClick();
+    void chEUClick();
+    void chAge1Click();
+    void chAge2Click();
+    void btResetClick();
+    void chAbilityClick();
+    void chPotentialClick();
+    void fsBitBtn1Click();
+
+    // Runs a handler; an error raised in it is shown in the error box.
+    void Guarded(void (TMainForm::*handler)());
+
+    void CreateMenu();
+    void CreateStatusBar();
+    void CreateMainPanel();
+    void CreateNationControls();
+    void CreateLimitControls();
+    void CreateRoleControls();
+    void CreateFileControls();
+    void SetTabOrder();
+    void ConnectHandlers();
+    void SetWindowFrame();
+
+    void ShowLoadStage(const std::string& stage);
+    void ShowLoadedSaveGame(const std::vector<std::string>& nationNames);
+    bool LimitFieldsComplete();
+    void SaveSearchFile(bkw::TSearchFileKind kind);
+    bkw::TSearchFileDialogs SearchFileDialogs();
+
+    bkw::TcmNations& FNations;
+    bkw::TcmStaffs& FStaffs;
+    TDialogs FDialogs;
+    TAboutForm* FAboutForm = nullptr;
+    bool FFirstLoadStage = true;
+};

@@ -1,0 +1,128 @@
+#include "ui/bkwAbout.h"
+
+#include <QApplication>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString ExpectedVersionText = QStringLiteral("BKW " BKW_EXPECTED_VERSION);
+
+template <typename TWidget> TWidget* Component(const TAboutForm& form, const char* name) {
+    auto* widget = form.findChild<TWidget*>(name);
+    if (!widget)
+        qFatal("TAboutForm has no component %s", name);
+    return widget;
+}
+
+} // namespace
+
+class TAboutFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void showingTwiceRebuildsTheVersionLabel();
+    void windowIsFixedWithoutBorderButtons();
+    void opensCentredOnTheScreen();
+    void componentsHaveTheirPlaces_data();
+    void componentsHaveTheirPlaces();
+    void picturesLoadWithTheirSizes_data();
+    void picturesLoadWithTheirSizes();
+    void opensModallyAndOkAccepts();
+};
+
+void TAboutFormTest::showingTwiceRebuildsTheVersionLabel() {
+    TAboutForm form;
+    auto* version = Component<QLabel>(form, "laVersion");
+    form.show();
+    QCOMPARE(version->text(), ExpectedVersionText);
+    form.hide();
+    version->setText("stale");
+    form.show();
+    QCOMPARE(version->text(), ExpectedVersionText);
+}
+
+void TAboutFormTest::windowIsFixedWithoutBorderButtons() {
+    TAboutForm form;
+    QCOMPARE(form.minimumSize(), QSize(436, 250));
+    QCOMPARE(form.maximumSize(), QSize(436, 250));
+    const Qt::WindowFlags flags = form.windowFlags();
+    QVERIFY(flags.testFlag(Qt::CustomizeWindowHint));
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    for (Qt::WindowType button :
+         {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
+          Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
+        QVERIFY(!flags.testFlag(button));
+}
+
+void TAboutFormTest::opensCentredOnTheScreen() {
+    QWidget owner; // off centre, so centring over the owner would show
+    owner.setGeometry(0, 0, 200, 100);
+    owner.show();
+    TAboutForm form(&owner);
+    form.show();
+    QCOMPARE(form.frameGeometry().center(), form.screen()->availableGeometry().center());
+}
+
+void TAboutFormTest::componentsHaveTheirPlaces_data() {
+    QTest::addColumn<QRect>("geometry");
+    QTest::newRow("MainPanel") << QRect(0, 0, 436, 250);
+    QTest::newRow("Image") << QRect(10, 10, 130, 75);
+    QTest::newRow("laVersion") << QRect(10, 89, 231, 26);
+    QTest::newRow("CloseButton") << QRect(90, 215, 75, 25);
+    QTest::newRow("Image1") << QRect(255, 5, 175, 57);
+    QTest::newRow("Image2") << QRect(255, 65, 175, 57);
+    QTest::newRow("Image3") << QRect(255, 125, 175, 56);
+}
+
+void TAboutFormTest::componentsHaveTheirPlaces() {
+    QFETCH(QRect, geometry);
+    TAboutForm form;
+    QCOMPARE(Component<QWidget>(form, QTest::currentDataTag())->geometry(), geometry);
+}
+
+void TAboutFormTest::picturesLoadWithTheirSizes_data() {
+    QTest::addColumn<QString>("resource");
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("Image") << ":/about/logo.jpg" << QByteArray("jpeg") << QSize(130, 75);
+    QTest::newRow("Image1") << ":/about/image1.gif" << QByteArray("gif") << QSize(175, 57);
+    QTest::newRow("Image2") << ":/about/image2.gif" << QByteArray("gif") << QSize(175, 57);
+    QTest::newRow("Image3") << ":/about/image3.gif" << QByteArray("gif") << QSize(175, 56);
+}
+
+void TAboutFormTest::picturesLoadWithTheirSizes() {
+    QFETCH(QString, resource);
+    QFETCH(QByteArray, format);
+    QFETCH(QSize, size);
+    TAboutForm form; // registers the pictures
+    QImageReader reader(resource);
+    QCOMPARE(reader.format(), format);
+    QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
+    QCOMPARE(Component<QLabel>(form, QTest::currentDataTag())->pixmap().size(), size);
+}
+
+void TAboutFormTest::opensModallyAndOkAccepts() {
+    TAboutForm form;
+    bool modal = false;
+    bool activeModal = false;
+    QString versionWhileOpen;
+    QTimer::singleShot(0, &form, [&] {
+        modal = form.isModal() && form.windowModality() == Qt::ApplicationModal;
+        activeModal = QApplication::activeModalWidget() == &form;
+        versionWhileOpen = Component<QLabel>(form, "laVersion")->text();
+        QTest::mouseClick(Component<QPushButton>(form, "CloseButton"), Qt::LeftButton);
+    });
+    QTimer::singleShot(10000, &form, &QDialog::reject); // a dead OK button must not hang the run
+    QCOMPARE(form.exec(), int(QDialog::Accepted));
+    QVERIFY(modal);
+    QVERIFY(activeModal);
+    QCOMPARE(versionWhileOpen, ExpectedVersionText);
+    QVERIFY(!form.isVisible());
+}
+
+QTEST_MAIN(TAboutFormTest)
+#include "tst_about.moc"

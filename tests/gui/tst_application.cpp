@@ -1,0 +1,107 @@
+#include "GuiTestMain.h"
+#include "SaveGameBuilder.h"
+
+#include "savegame/bkwCommon.h"
+
+#include <QProcess>
+#include <QTest>
+
+#include <functional>
+
+namespace {
+
+TApplication& Application() {
+    return *static_cast<TApplication*>(QCoreApplication::instance());
+}
+
+// Handles QEvent::User by running Action, which may throw.
+class TThrowingReceiver : public QObject {
+public:
+    std::function<void()> Action;
+    int Handled = 0;
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        ++Handled;
+        if (Action)
+            Action();
+        return true;
+    }
+};
+
+} // namespace
+
+class TApplicationTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void titleIsBKW();
+    void errorEscapingAHandlerIsShownAndTheLoopGoesOn_data();
+    void errorEscapingAHandlerIsShownAndTheLoopGoesOn();
+    void programStartsAndKeepsRunning();
+};
+
+void TApplicationTest::init() {
+    Application().Dialogs().SetTestMode(true);
+    Application().Dialogs().ClearShown();
+}
+
+void TApplicationTest::titleIsBKW() {
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("BKW"));
+    QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("BKW"));
+}
+
+void TApplicationTest::errorEscapingAHandlerIsShownAndTheLoopGoesOn_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("file error") << 0 << "Cannot read \"x.sav\": the file ends early.";
+    QTest::newRow("standard exception") << 1 << "vector::at";
+    QTest::newRow("anything else") << 2 << "Unknown error.";
+}
+
+void TApplicationTest::errorEscapingAHandlerIsShownAndTheLoopGoesOn() {
+    QFETCH(int, kind);
+    QFETCH(QString, shown);
+    TThrowingReceiver receiver;
+    receiver.Action = [kind, &shown] {
+        if (kind == 0)
+            throw bkw::TReadError(shown.toStdString());
+        if (kind == 1)
+            throw std::out_of_range(shown.toStdString());
+        throw 42;
+    };
+    QEvent event(QEvent::User);
+    QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
+    QCOMPARE(Application().Dialogs().Shown().size(), std::size_t(1));
+    const TShownMessage& message = Application().Dialogs().Shown().front();
+    QCOMPARE(message.Kind, TMessageKind::mkError);
+    QCOMPARE(message.Caption, QStringLiteral("BKW"));
+    QCOMPARE(message.Text, shown);
+
+    receiver.Action = nullptr;
+    QEvent next(QEvent::User);
+    QVERIFY(QCoreApplication::sendEvent(&receiver, &next));
+    QCOMPARE(receiver.Handled, 2);
+    QCOMPARE(Application().Dialogs().Shown().size(), std::size_t(1));
+}
+
+void TApplicationTest::programStartsAndKeepsRunning() {
+    bkwtest::TTempDir dir;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    program.start(QStringLiteral(BKW0001_PATH), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    const bool ended = program.waitForFinished(1000);
+    QVERIFY2(!ended, program.readAllStandardError().constData());
+    QCOMPARE(program.state(), QProcess::Running);
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+}
+
+BKW_GUI_TEST_MAIN(TApplicationTest)
+#include "tst_application.moc"

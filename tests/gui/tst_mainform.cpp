@@ -1,0 +1,966 @@
+#include "GuiTestMain.h"
+#include "SaveGameBuilder.h"
+
+#include "matching/bkwSearch.h"
+#include "savegame/bkwLoad.h"
+#include "searchfile/bkwSearchFile.h"
+#include "ui/bkwAbout.h"
+#include "ui/bkwFlatCtrls.h"
+#include "ui/bkwMainForm.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTest>
+
+#include <filesystem>
+#include <memory>
+
+namespace {
+
+const QString ProblemText = QStringLiteral("Some problem occured. Try again.");
+const QString CompressedText = QStringLiteral("SaveGame MUST be uncompressed.");
+const QString RefusalText =
+    QStringLiteral("Invalid input value.  Use escape key to abandon changes");
+
+// Nations 0 England (EU), 1 Brazil, 2 France (EU). Staff 1 is not a player; the others are
+// players 0..3 with abilities 120, 50, 49, 51.
+bkwtest::TSaveGameBuilder StandardSaveGame() {
+    bkwtest::TSaveGameBuilder game;
+    game.AddNation("England", true);
+    game.AddNation("Brazil");
+    game.AddNation("France", true);
+    game.AddPlayingStaff({.Age = 20, .Nation = 0},
+                         {.Ability = 120, .Potential = 150, .RolesFitted = 1 << bkw::roGoalkeeper});
+    game.AddStaff({.Age = 30, .Nation = 1, .PlayerIndex = -1});
+    game.AddPlayingStaff({.Age = 31, .Nation = 1, .SecondNation = 2, .FreeTransferMark = -1},
+                         {.Ability = 50, .Potential = 60, .RolesFitted = 1 << bkw::roDefender});
+    game.AddPlayingStaff({.Age = 17, .Nation = 2}, {.Ability = 49, .Potential = 170});
+    game.AddPlayingStaff({.Age = 25, .Nation = 1, .FreeTransferMark = -1},
+                         {.Ability = 51, .Potential = 90});
+    return game;
+}
+const QList<int> AllPlayers = {0, 2, 3, 4};
+
+QString Describe(const TShownMessage& message) {
+    static const char* const kinds[] = {"information", "confirmation", "error"};
+    return QStringLiteral("%1 [%2] %3")
+        .arg(QLatin1String(kinds[static_cast<int>(message.Kind)]), message.Caption, message.Text);
+}
+QString Information(const QString& text) {
+    return "information [BKW] " + text;
+}
+QString Question(const QString& text) {
+    return "confirmation [Confirm] " + text;
+}
+QString Error(const QString& text) {
+    return "error [BKW] " + text;
+}
+
+QString SavedText(const QString& name, int count) {
+    return QStringLiteral("Brackwell %1.pls saved.%2 player(s) found.").arg(name).arg(count);
+}
+
+// The control's caption or text as the user sees it.
+QString ShownText(const QWidget* widget) {
+    if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+        return button->text();
+    if (const auto* edit = qobject_cast<const QLineEdit*>(widget))
+        return edit->displayText();
+    if (const auto* list = qobject_cast<const QComboBox*>(widget))
+        return list->currentText();
+    if (const auto* label = qobject_cast<const QLabel*>(widget))
+        return label->text();
+    return QStringLiteral("<no text>");
+}
+
+// The criteria that are switched on, by field name.
+QString SwitchedOn(const bkw::TSearchCriteria& criteria) {
+    QStringList names;
+    const auto add = [&names](bool on, const QString& name) {
+        if (on)
+            names << name;
+    };
+    add(criteria.UseAgeAbove, "UseAgeAbove");
+    add(criteria.UseAgeBelow, "UseAgeBelow");
+    add(criteria.FreeTransfer, "FreeTransfer");
+    add(criteria.CheckNation, "CheckNation");
+    add(criteria.AllowSecondNation, "AllowSecondNation");
+    add(criteria.EUNation, "EUNation");
+    add(criteria.UseAbility, "UseAbility");
+    add(criteria.UsePotential, "UsePotential");
+    for (int role = 0; role < bkw::RoleCount; ++role)
+        add(criteria.Positions[role], QStringLiteral("Positions[%1]").arg(role));
+    return names.join(' ');
+}
+
+int RedPixels(QWidget* widget) {
+    const QImage image = widget->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor colour = image.pixelColor(x, y);
+            count += colour.red() > 150 && colour.green() < 90 && colour.blue() < 90;
+        }
+    return count;
+}
+
+// Records the status panel's text each time it is painted.
+class TPaintRecorder : public QObject {
+public:
+    explicit TPaintRecorder(QLabel* label) : FLabel(label) { label->installEventFilter(this); }
+    QStringList Painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FLabel && event->type() == QEvent::Paint && !FLabel->text().isEmpty() &&
+            (Painted.isEmpty() || Painted.last() != FLabel->text()))
+            Painted << FLabel->text();
+        return false;
+    }
+
+private:
+    QLabel* FLabel;
+};
+
+// One window over fresh tables, working in a temporary directory with a search directory.
+struct TFixture {
+    bkwtest::TTempDir Dir;
+    bkwtest::TCurrentDir WorkDir{Dir.Path()};
+    bkw::TcmNations Nations;
+    bkw::TcmStaffs Staffs;
+    TMainForm Form{Nations, Staffs};
+
+    TFixture() {
+        std::filesystem::create_directory(Dir / "search");
+        Form.Dialogs().SetTestMode(true);
+    }
+};
+
+struct TControlSpec {
+    const char* Name;
+    const char* Text;
+    bool Enabled;
+    QRect Bounds;
+};
+
+// The filter area at start, in tab order; the two labels take no focus.
+const TControlSpec StartControls[] = {
+    {"chNation", "Check Nation", true, {15, 15, 97, 20}},
+    {"edNation", "", false, {130, 15, 209, 21}},
+    {"chSecondNation", "May be Second Nation", false, {130, 40, 169, 20}},
+    {"chEU", "EU Nation", true, {15, 65, 81, 20}},
+    {"chAge1", "age above", true, {400, 15, 81, 20}},
+    {"edAge1", "10", false, {500, 15, 33, 21}},
+    {"chAge2", "age below", true, {400, 40, 81, 20}},
+    {"edAge2", "90", false, {500, 40, 33, 21}},
+    {"chAbility", "Ability >=", true, {400, 90, 81, 20}},
+    {"edAbility", "100", false, {500, 90, 46, 21}},
+    {"chPotential", "Potential >=", true, {400, 120, 96, 17}},
+    {"edPotential", "100", false, {500, 120, 46, 21}},
+    {"fsCheckBox1", "Goalkeeper", true, {15, 160, 170, 20}},
+    {"fsCheckBox2", "Sweeper", true, {15, 185, 170, 20}},
+    {"fsCheckBox3", "Defender", true, {15, 210, 170, 20}},
+    {"fsCheckBox4", "Defensive Midfielder", true, {15, 235, 170, 20}},
+    {"fsCheckBox5", "Midfielder", true, {195, 160, 170, 20}},
+    {"fsCheckBox6", "Attacking Midfielder", true, {195, 185, 170, 20}},
+    {"fsCheckBox7", "Attacker", true, {195, 210, 170, 20}},
+    {"fsCheckBox8", "Wing Back", true, {195, 235, 170, 20}},
+    {"fsCheckBox9", "Right Side", true, {375, 160, 170, 20}},
+    {"fsCheckBox10", "Left Side", true, {375, 185, 170, 20}},
+    {"fsCheckBox11", "Central", true, {375, 210, 170, 20}},
+    {"fsCheckBox12", "Free Role", true, {375, 235, 170, 20}},
+    {"plsName", "bkw-search", true, {80, 265, 121, 21}},
+    {"btGenerate", "Save As Player Search", true, {127, 290, 160, 20}},
+    {"btReset", "Reset", true, {485, 290, 100, 20}},
+    {"chFreeTransfer", "Free Transfer", true, {15, 90, 116, 20}},
+    {"fsBitBtn1", "Save As ShortList", true, {302, 290, 160, 20}},
+    {"fsLabel2", "File Name:", true, {15, 265, 65, 20}},
+    {"fsLabel1", ".pls", true, {200, 265, 65, 20}},
+};
+constexpr int TabStops = 29;
+
+} // namespace
+
+class TMainFormTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void windowIsFixedAndCentred();
+    void menuHasItsCommands();
+    void controlsStartAsListed_data();
+    void controlsStartAsListed();
+    void tabWalksTheListedOrder();
+    void lookTurnsCaptionsRedUnderTheMouse_data();
+    void lookTurnsCaptionsRedUnderTheMouse();
+
+    void loadFillsTheWindow();
+    void loadPaintsEachStageAtOnce();
+    void loadOfEmptyNationTableSelectsNothing();
+    void refusedLoadChangesNothing_data();
+    void refusedLoadChangesNothing();
+    void damagedSaveGameShowsTheError_data();
+    void damagedSaveGameShowsTheError();
+
+    void nationAndEUSwitchEachOtherOff_data();
+    void nationAndEUSwitchEachOtherOff();
+    void limitFieldFollowsItsBox_data();
+    void limitFieldFollowsItsBox();
+    void resetClearsBoxesAndKeepsTexts();
+
+    void criteriaFlagsComeFromTheirBoxes_data();
+    void criteriaFlagsComeFromTheirBoxes();
+    void criteriaTextsAfterLoad();
+    void selectedNationIsTheShownEntry_data();
+    void selectedNationIsTheShownEntry();
+    void limitTextReachesTheParser_data();
+    void limitTextReachesTheParser();
+
+    void incompleteFieldKeepsTheFocus_data();
+    void incompleteFieldKeepsTheFocus();
+    void escapeRestoresTheTextOnEntry();
+    void saveRefusesIncompleteFieldWithoutFocusChange();
+
+    void saveWritesItsKind_data();
+    void saveWritesItsKind();
+    void noMatchWritesNothing();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void writeErrorShowsTheErrorBox();
+
+    void aboutOpensTheAboutWindowModally();
+    void exitClosesTheWindow();
+
+private:
+    TMainForm& Form() { return F->Form; }
+    QStringList Messages();
+    QStringList SearchFiles();
+    std::filesystem::path WriteGame(const bkwtest::TSaveGameBuilder& game,
+                                    const char* name = "game.sav");
+    bool Load(const bkwtest::TSaveGameBuilder& game = StandardSaveGame());
+    template <typename TWidget = QWidget> TWidget* Child(const QString& name);
+    void Click(QWidget* widget);
+    QString NationState();
+
+    std::unique_ptr<TFixture> F;
+};
+
+void TMainFormTest::init() {
+    F = std::make_unique<TFixture>();
+    Form().show();
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+}
+
+void TMainFormTest::cleanup() {
+    F.reset();
+}
+
+QStringList TMainFormTest::Messages() {
+    QStringList result;
+    for (const TShownMessage& message : Form().Dialogs().Shown())
+        result << Describe(message);
+    return result;
+}
+
+QStringList TMainFormTest::SearchFiles() {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(F->Dir / "search"))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+std::filesystem::path TMainFormTest::WriteGame(const bkwtest::TSaveGameBuilder& game,
+                                               const char* name) {
+    const std::filesystem::path path = F->Dir / name;
+    game.Write(path);
+    return path;
+}
+
+bool TMainFormTest::Load(const bkwtest::TSaveGameBuilder& game) {
+    Form().Dialogs().SetNextOpenFileName(QString::fromStdString(WriteGame(game).string()));
+    Form().LoadItem->trigger();
+    const bool loaded = Form().MainPanel->isVisible() && Form().Dialogs().Shown().empty();
+    Form().Dialogs().ClearShown();
+    return loaded;
+}
+
+template <typename TWidget> TWidget* TMainFormTest::Child(const QString& name) {
+    auto* widget = Form().findChild<TWidget*>(name);
+    if (widget == nullptr)
+        qFatal("the main window has no %s", qPrintable(name));
+    return widget;
+}
+
+// A press in the middle of the control; a check box takes it even beyond its caption.
+void TMainFormTest::Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+QString TMainFormTest::NationState() {
+    const auto state = [](const QAbstractButton* box) {
+        return QString(box->isChecked() ? "on" : "off") + (box->isEnabled() ? "" : ",disabled");
+    };
+    return QStringLiteral("chNation=%1 chEU=%2 chSecondNation=%3 edNation=%4")
+        .arg(state(Form().chNation), state(Form().chEU), state(Form().chSecondNation),
+             Form().edNation->isEnabled() ? "enabled" : "disabled");
+}
+
+void TMainFormTest::windowIsFixedAndCentred() {
+    QCOMPARE(Form().windowTitle(), QStringLiteral("Brackwell Generator (CM 00/01 version)"));
+    QCOMPARE(Form().minimumSize(), Form().maximumSize());
+    QCOMPARE(Form().width(), 589);
+    QCOMPARE(Form().height() - Form().deMainMenu->height(), 335);
+    const Qt::WindowFlags flags = Form().windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
+    QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
+    // Centred up to the window frame's few pixels.
+    const QPoint offCentre =
+        Form().geometry().center() - Form().screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 4,
+             qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+    QCOMPARE(QFontInfo(Form().font()).pointSize(), 8);
+
+    QVERIFY(!Form().MainPanel->isVisible());
+    QCOMPARE(Form().MainStatusBar->geometry(),
+             QRect(0, Form().deMainMenu->height() + 316, 589, 19));
+    auto* panel = Child<QLabel>("StatusPanel");
+    QCOMPARE(panel->parentWidget(), Form().MainStatusBar);
+    QCOMPARE(panel->width(), 200);
+    QCOMPARE(panel->text(), QString());
+
+    QVERIFY(Load());
+    QCOMPARE(Form().MainPanel->geometry(), QRect(0, Form().deMainMenu->height(), 589, 316));
+}
+
+void TMainFormTest::menuHasItsCommands() {
+    auto* menu = Child<QMenuBar>("deMainMenu");
+    auto* file = Child<QMenu>("FileItem");
+    auto* load = Form().findChild<QAction*>("LoadItem");
+    auto* exit = Form().findChild<QAction*>("ExitItem");
+    auto* about = Form().findChild<QAction*>("AboutItem");
+    QVERIFY(load && exit && about);
+    QCOMPARE(menu->actions(), QList<QAction*>({file->menuAction(), about}));
+    QCOMPARE(file->title(), QStringLiteral("File"));
+    QCOMPARE(file->actions(), QList<QAction*>({load, exit}));
+    QCOMPARE(load->text(), QStringLiteral("Load SaveGame"));
+    QCOMPARE(exit->text(), QStringLiteral("Exit"));
+    QCOMPARE(about->text(), QStringLiteral("About"));
+    QVERIFY(load->isEnabled());
+}
+
+void TMainFormTest::controlsStartAsListed_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<QRect>("bounds");
+    for (const TControlSpec& control : StartControls)
+        QTest::newRow(control.Name) << QString(control.Text) << control.Enabled << control.Bounds;
+}
+
+void TMainFormTest::controlsStartAsListed() {
+    QFETCH(QString, text);
+    QFETCH(bool, enabled);
+    QFETCH(QRect, bounds);
+    auto* control = Child(QTest::currentDataTag());
+    QCOMPARE(control->parentWidget(), Form().MainPanel);
+    QCOMPARE(ShownText(control), text);
+    QCOMPARE(control->isEnabled(), enabled);
+    QCOMPARE(control->geometry(), bounds);
+    if (auto* box = qobject_cast<QCheckBox*>(control))
+        QVERIFY(!box->isChecked());
+    if (auto* list = qobject_cast<QComboBox*>(control)) {
+        QCOMPARE(list->count(), 0);
+        QVERIFY(list->isEditable());
+    }
+}
+
+void TMainFormTest::tabWalksTheListedOrder() {
+    QVERIFY(Load());
+    for (QCheckBox* box :
+         {Form().chNation, Form().chAge1, Form().chAge2, Form().chAbility, Form().chPotential})
+        box->setChecked(true);
+    QStringList expected;
+    for (int i = 0; i < TabStops; ++i)
+        expected << StartControls[i].Name;
+
+    Form().chNation->setFocus();
+    QStringList forward = {QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < TabStops; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    QCOMPARE(forward, expected);
+
+    QStringList backward = {QApplication::focusWidget()->objectName()};
+    for (int i = 1; i < TabStops; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward.prepend(QApplication::focusWidget()->objectName());
+    }
+    QCOMPARE(backward, expected);
+    QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse_data() {
+    QTest::addColumn<bool>("turnsRed");
+    QTest::newRow("chNation") << true;
+    QTest::newRow("fsCheckBox12") << true;
+    QTest::newRow("fsLabel2") << true;
+    QTest::newRow("fsLabel1") << true;
+    QTest::newRow("btGenerate") << false;
+    QTest::newRow("plsName") << false;
+}
+
+void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse() {
+    QFETCH(bool, turnsRed);
+    QVERIFY(Load());
+    QWidget* control = Child(QTest::currentDataTag());
+    QTest::mouseMove(Form().MainPanel, QPoint(580, 5));
+    QTRY_VERIFY(!control->underMouse());
+    QCOMPARE(RedPixels(control), 0);
+    QTest::mouseMove(control);
+    QTRY_VERIFY(control->underMouse());
+    QCOMPARE(RedPixels(control) > 0, turnsRed);
+}
+
+void TMainFormTest::loadFillsTheWindow() {
+    QVERIFY(Load());
+    QCOMPARE(Form().edNation->count(), 3);
+    const QStringList names = {Form().edNation->itemText(0), Form().edNation->itemText(1),
+                               Form().edNation->itemText(2)};
+    QCOMPARE(names, QStringList({"England", "Brazil", "France"}));
+    QCOMPARE(Form().edNation->currentIndex(), 0);
+    QCOMPARE(Form().edNation->currentText(), QStringLiteral("England"));
+    QCOMPARE(Form().StatusPanel->text(), QStringLiteral("Savegame Loaded."));
+    QVERIFY(!Form().LoadItem->isEnabled());
+    QVERIFY(Form().MainPanel->isVisible());
+    QCOMPARE(F->Staffs.StaffItems.size(), std::size_t(5));
+
+    QCOMPARE(Form().Dialogs().OpenRequests().size(), std::size_t(1));
+    const TOpenDialog& request = Form().Dialogs().OpenRequests().front();
+    QCOMPARE(request.Filter, QStringLiteral("cm 00/01 savegame (*.sav)"));
+    QCOMPARE(request.InitialDir, QStringLiteral("."));
+}
+
+void TMainFormTest::loadPaintsEachStageAtOnce() {
+    TPaintRecorder recorder(Form().StatusPanel);
+    Form().Dialogs().SetNextOpenFileName(
+        QString::fromStdString(WriteGame(StandardSaveGame()).string()));
+    Form().LoadItem->trigger();
+    QCOMPARE(recorder.Painted,
+             QStringList({"Loading Nations...", "Loading Staff...", "Initializing..."}));
+    QTRY_COMPARE(recorder.Painted.last(), QStringLiteral("Savegame Loaded."));
+}
+
+void TMainFormTest::loadOfEmptyNationTableSelectsNothing() {
+    bkwtest::TSaveGameBuilder game;
+    game.AddPlayingStaff({.Nation = -1}, {});
+    QVERIFY(Load(game));
+    QCOMPARE(Form().edNation->count(), 0);
+    QCOMPARE(Form().SelectedNation(), -1);
+    QCOMPARE(Form().StatusPanel->text(), QStringLiteral("Savegame Loaded."));
+}
+
+void TMainFormTest::refusedLoadChangesNothing_data() {
+    QTest::addColumn<QString>("answer"); // "cancel", "missing" or "compressed"
+    QTest::addColumn<QString>("message");
+    QTest::newRow("dialog cancelled") << "cancel" << ProblemText;
+    QTest::newRow("no such file") << "missing" << ProblemText;
+    QTest::newRow("compressed savegame") << "compressed" << CompressedText;
+}
+
+void TMainFormTest::refusedLoadChangesNothing() {
+    QFETCH(QString, answer);
+    QFETCH(QString, message);
+    bkwtest::TSaveGameBuilder compressed = StandardSaveGame();
+    compressed.FormatWord = 2;
+    const QString path = answer == "cancel" ? QString()
+                         : answer == "missing"
+                             ? QString::fromStdString((F->Dir / "nothing.sav").string())
+                             : QString::fromStdString(WriteGame(compressed).string());
+    Form().Dialogs().SetNextOpenFileName(path);
+    Form().LoadItem->trigger();
+
+    QCOMPARE(Messages(), QStringList({Information(message)}));
+    QVERIFY(Form().LoadItem->isEnabled());
+    QVERIFY(!Form().MainPanel->isVisible());
+    QCOMPARE(Form().edNation->count(), 0);
+    QCOMPARE(Form().StatusPanel->text(), QString());
+    QVERIFY(F->Nations.Items.empty() && F->Staffs.StaffItems.empty());
+
+    Form().Dialogs().ClearShown();
+    QVERIFY(Load());
+}
+
+void TMainFormTest::damagedSaveGameShowsTheError_data() {
+    QTest::addColumn<int>("damage");
+    QTest::addColumn<QString>("lastStage");
+    QTest::newRow("shorter than the format word") << 0 << QString();
+    QTest::newRow("nation table past the end") << 1 << "Loading Nations...";
+    QTest::newRow("player table cut short") << 2 << "Loading Staff...";
+}
+
+void TMainFormTest::damagedSaveGameShowsTheError() {
+    QFETCH(int, damage);
+    QFETCH(QString, lastStage);
+    bkwtest::TSaveGameBuilder game = StandardSaveGame();
+    if (damage == 0)
+        game.TruncateTo = 2;
+    if (damage == 1)
+        game.NationEntry.DataSize = 1'000'000;
+    if (damage == 2)
+        game.TruncateTo = game.Bytes().size() - 10;
+    const std::filesystem::path path = WriteGame(game, "damaged.sav");
+
+    QString errorText;
+    try {
+        bkw::TcmNations nations;
+        bkw::TcmStaffs staffs;
+        bkw::LoadSaveGame(path, {}, nations, staffs);
+    } catch (const bkw::TFileError& error) {
+        errorText = QString::fromLocal8Bit(error.what());
+    }
+    QVERIFY(!errorText.isEmpty());
+
+    Form().Dialogs().SetNextOpenFileName(QString::fromStdString(path.string()));
+    Form().LoadItem->trigger();
+    QCOMPARE(Messages(), QStringList({Error(errorText)}));
+    QVERIFY(Form().LoadItem->isEnabled());
+    QVERIFY(!Form().MainPanel->isVisible());
+    QCOMPARE(Form().StatusPanel->text(), lastStage);
+
+    Form().Dialogs().ClearShown();
+    QVERIFY(Load());
+}
+
+void TMainFormTest::nationAndEUSwitchEachOtherOff_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QTest::addColumn<QString>("state");
+    QTest::newRow("nation on") << QStringList{"chNation"}
+                               << "chNation=on chEU=off chSecondNation=off edNation=enabled";
+    QTest::newRow("nation on and off")
+        << QStringList{"chNation", "chNation"}
+        << "chNation=off chEU=off chSecondNation=off,disabled edNation=disabled";
+    QTest::newRow("EU after nation")
+        << QStringList{"chNation", "chEU"}
+        << "chNation=off chEU=on chSecondNation=off,disabled edNation=disabled";
+    QTest::newRow("nation after EU") << QStringList{"chEU", "chNation"}
+                                     << "chNation=on chEU=off chSecondNation=off edNation=enabled";
+    QTest::newRow("EU on and off")
+        << QStringList{"chEU", "chEU"}
+        << "chNation=off chEU=off chSecondNation=off,disabled edNation=disabled";
+    QTest::newRow("second nation kept through EU")
+        << QStringList{"chNation", "chSecondNation", "chEU"}
+        << "chNation=off chEU=on chSecondNation=on,disabled edNation=disabled";
+    QTest::newRow("second nation kept through nation off")
+        << QStringList{"chNation", "chSecondNation", "chNation"}
+        << "chNation=off chEU=off chSecondNation=on,disabled edNation=disabled";
+    QTest::newRow("second nation back with nation")
+        << QStringList{"chNation", "chSecondNation", "chEU", "chNation"}
+        << "chNation=on chEU=off chSecondNation=on edNation=enabled";
+}
+
+void TMainFormTest::nationAndEUSwitchEachOtherOff() {
+    QFETCH(QStringList, clicks);
+    QFETCH(QString, state);
+    QVERIFY(Load());
+    for (const QString& name : clicks)
+        Click(Child(name));
+    QCOMPARE(NationState(), state);
+    const bkw::TSearchCriteria criteria = Form().BuildCriteria();
+    QCOMPARE(criteria.CheckNation, Form().chNation->isChecked());
+    QCOMPARE(criteria.EUNation, Form().chEU->isChecked());
+    QCOMPARE(criteria.AllowSecondNation, Form().chSecondNation->isChecked());
+    QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormTest::limitFieldFollowsItsBox_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("age above") << "chAge1"
+                               << "edAge1";
+    QTest::newRow("age below") << "chAge2"
+                               << "edAge2";
+    QTest::newRow("ability") << "chAbility"
+                             << "edAbility";
+    QTest::newRow("potential") << "chPotential"
+                               << "edPotential";
+}
+
+void TMainFormTest::limitFieldFollowsItsBox() {
+    QFETCH(QString, box);
+    QFETCH(QString, field);
+    QVERIFY(Load());
+    auto* check = Child<QCheckBox>(box);
+    auto* edit = Child<TfsMaskEdit>(field);
+    const QString text = edit->displayText();
+    const auto enabledLimitFields = [this] {
+        QStringList names;
+        for (const QWidget* edit :
+             {Form().edAge1, Form().edAge2, Form().edAbility, Form().edPotential})
+            if (edit->isEnabled())
+                names << edit->objectName();
+        return names;
+    };
+    Click(check);
+    QVERIFY(check->isChecked());
+    QCOMPARE(enabledLimitFields(), QStringList({field}));
+    Click(check);
+    QVERIFY(!check->isChecked());
+    QCOMPARE(enabledLimitFields(), QStringList());
+    QCOMPARE(edit->displayText(), text);
+}
+
+void TMainFormTest::resetClearsBoxesAndKeepsTexts() {
+    QVERIFY(Load());
+    QList<QCheckBox*> boxes = {Form().chNation,      Form().chSecondNation, Form().chAge1,
+                               Form().chAge2,        Form().chAbility,      Form().chPotential,
+                               Form().chFreeTransfer};
+    for (QCheckBox* box : Form().fsCheckBoxes)
+        boxes << box;
+    for (QCheckBox* box : boxes)
+        Click(box);
+    Form().edAge1->setText("15");
+    Form().edPotential->setText(" 80");
+    Form().edNation->setCurrentIndex(2);
+    Form().plsName->setText("mine");
+
+    Click(Form().btReset);
+    boxes << Form().chEU;
+    for (const QCheckBox* box : boxes)
+        QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+    for (const QWidget* control :
+         {static_cast<QWidget*>(Form().edNation), static_cast<QWidget*>(Form().chSecondNation),
+          static_cast<QWidget*>(Form().edAge1), static_cast<QWidget*>(Form().edAge2),
+          static_cast<QWidget*>(Form().edAbility), static_cast<QWidget*>(Form().edPotential)})
+        QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+    QCOMPARE(Form().edAge1->displayText(), QStringLiteral("15"));
+    QCOMPARE(Form().edAge2->displayText(), QStringLiteral("90"));
+    QCOMPARE(Form().edPotential->displayText(), QStringLiteral(" 80"));
+    QCOMPARE(Form().SelectedNation(), 2);
+    QCOMPARE(Form().plsName->text(), QStringLiteral("mine"));
+
+    Click(Form().chAge1);
+    QVERIFY(Form().edAge1->isEnabled());
+    QCOMPARE(Form().BuildCriteria().AgeAboveText, std::string("15"));
+}
+
+void TMainFormTest::criteriaFlagsComeFromTheirBoxes_data() {
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("switchedOn");
+    QTest::newRow("nothing") << QString() << QString();
+    QTest::newRow("chAge1") << "chAge1"
+                            << "UseAgeAbove";
+    QTest::newRow("chAge2") << "chAge2"
+                            << "UseAgeBelow";
+    QTest::newRow("chFreeTransfer") << "chFreeTransfer"
+                                    << "FreeTransfer";
+    QTest::newRow("chNation") << "chNation"
+                              << "CheckNation";
+    QTest::newRow("chSecondNation disabled") << "chSecondNation"
+                                             << "AllowSecondNation";
+    QTest::newRow("chEU") << "chEU"
+                          << "EUNation";
+    QTest::newRow("chAbility") << "chAbility"
+                               << "UseAbility";
+    QTest::newRow("chPotential") << "chPotential"
+                                 << "UsePotential";
+    for (int role = 0; role < bkw::RoleCount; ++role) {
+        const QString box = QStringLiteral("fsCheckBox%1").arg(role + 1);
+        QTest::newRow(qPrintable(box)) << box << QStringLiteral("Positions[%1]").arg(role);
+    }
+}
+
+void TMainFormTest::criteriaFlagsComeFromTheirBoxes() {
+    QFETCH(QString, box);
+    QFETCH(QString, switchedOn);
+    QVERIFY(Load());
+    if (!box.isEmpty())
+        Child<QCheckBox>(box)->setChecked(true);
+    QCOMPARE(SwitchedOn(Form().BuildCriteria()), switchedOn);
+}
+
+void TMainFormTest::criteriaTextsAfterLoad() {
+    QVERIFY(Load());
+    const bkw::TSearchCriteria criteria = Form().BuildCriteria();
+    QCOMPARE(criteria.AgeAboveText, std::string("10"));
+    QCOMPARE(criteria.AgeBelowText, std::string("90"));
+    QCOMPARE(criteria.AbilityText, std::string("100"));
+    QCOMPARE(criteria.PotentialText, std::string("100"));
+    QCOMPARE(criteria.SelectedNation, 0);
+}
+
+void TMainFormTest::selectedNationIsTheShownEntry_data() {
+    QTest::addColumn<int>("pick");     // an entry to select, or -1 to type `text`
+    QTest::addColumn<QString>("text"); // typed when `pick` is -1; null: leave as loaded
+    QTest::addColumn<int>("selected");
+    QTest::newRow("as loaded") << -1 << QString() << 0;
+    QTest::newRow("entry picked") << 2 << QString() << 2;
+    QTest::newRow("name typed") << -1 << "Brazil" << 1;
+    QTest::newRow("name in other case") << -1 << "brazil" << -1;
+    QTest::newRow("part of a name") << -1 << "Braz" << -1;
+    QTest::newRow("empty text") << -1 << "" << -1;
+}
+
+void TMainFormTest::selectedNationIsTheShownEntry() {
+    QFETCH(int, pick);
+    QFETCH(QString, text);
+    QFETCH(int, selected);
+    QVERIFY(Load());
+    Click(Form().chNation);
+    if (pick >= 0)
+        Form().edNation->setCurrentIndex(pick);
+    else if (!text.isNull())
+        Form().edNation->setEditText(text);
+    QCOMPARE(Form().BuildCriteria().SelectedNation, selected);
+    Form().edNation->setFocus();
+    QTest::keyClick(Form().edNation, Qt::Key_Return);
+    QCOMPARE(Form().edNation->count(), 3); // the list takes no typed entries
+}
+
+void TMainFormTest::limitTextReachesTheParser_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("parsed");
+    QTest::addColumn<QList<int>>("found");
+    QTest::newRow("leading blank") << " 50" << 50 << QList<int>{0, 2, 4};
+    QTest::newRow("blank between digits") << "5 0" << 1 << AllPlayers;
+    QTest::newRow("three digits") << "120" << 120 << QList<int>{0};
+    QTest::newRow("two leading blanks") << "  9" << 9 << AllPlayers;
+    QTest::newRow("51") << " 51" << 51 << QList<int>{0, 4};
+}
+
+void TMainFormTest::limitTextReachesTheParser() {
+    QFETCH(QString, typed);
+    QFETCH(int, parsed);
+    QFETCH(QList<int>, found);
+    QVERIFY(Load());
+    Click(Form().chAbility);
+    Click(Form().edAbility);
+    Form().edAbility->selectAll();
+    QTest::keyClicks(Form().edAbility, typed);
+    const bkw::TSearchCriteria criteria = Form().BuildCriteria();
+    QCOMPARE(QString::fromStdString(criteria.AbilityText), typed);
+    QCOMPARE(bkw::ParseLimit(criteria.AbilityText, bkw::DefaultAbility), parsed);
+
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", found.size()))}));
+    QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), found);
+}
+
+void TMainFormTest::incompleteFieldKeepsTheFocus_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("action"); // "tab", "backtab", "click <name>" or "focus <name>"
+    QTest::addColumn<QString>("focusAfter");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("age, Tab") << "edAge1" << false << "tab"
+                              << "edAge1" << true;
+    QTest::newRow("age, Backtab") << "edAge1" << false << "backtab"
+                                  << "edAge1" << true;
+    QTest::newRow("ability, Tab") << "edAbility" << false << "tab"
+                                  << "edAbility" << true;
+    QTest::newRow("press on player search") << "edAge1" << false << "click btGenerate"
+                                            << "edAge1" << true;
+    QTest::newRow("press on shortlist") << "edAbility" << false << "click fsBitBtn1"
+                                        << "edAbility" << true;
+    QTest::newRow("press on reset") << "edAge1" << false << "click btReset"
+                                    << "edAge1" << true;
+    QTest::newRow("press on a check box") << "edAbility" << false << "click chNation"
+                                          << "edAbility" << true;
+    QTest::newRow("focus moved by code") << "edAge1" << false << "focus chAge2"
+                                         << "edAge1" << true;
+    QTest::newRow("press on a label") << "edAge1" << false << "click fsLabel2"
+                                      << "edAge1" << false;
+    QTest::newRow("complete, Tab") << "edAge1" << true << "tab"
+                                   << "chAge2" << false;
+    QTest::newRow("complete, Backtab") << "edAbility" << true << "backtab"
+                                       << "chAbility" << false;
+    QTest::newRow("complete, press on a check box") << "edAge1" << true << "click chNation"
+                                                    << "chNation" << false;
+}
+
+void TMainFormTest::incompleteFieldKeepsTheFocus() {
+    QFETCH(QString, field);
+    QFETCH(bool, complete);
+    QFETCH(QString, action);
+    QFETCH(QString, focusAfter);
+    QFETCH(bool, refused);
+    QVERIFY(Load());
+    auto* edit = Child<TfsMaskEdit>(field);
+    QCheckBox* box = edit == Form().edAge1 ? Form().chAge1 : Form().chAbility;
+    Click(box);
+    Click(edit);
+    QCOMPARE(QApplication::focusWidget(), edit);
+    if (!complete) {
+        QTest::keyClick(edit, Qt::Key_End);
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QVERIFY(!edit->IsComplete());
+    }
+    const QString text = edit->displayText();
+
+    const QString target = action.section(' ', 1);
+    if (action == "tab")
+        QTest::keyClick(edit, Qt::Key_Tab);
+    else if (action == "backtab")
+        QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+    else if (action.startsWith("click"))
+        Click(Child(target));
+    else
+        Child(target)->setFocus();
+
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusAfter);
+    QCOMPARE(Messages(), refused ? QStringList({Error(RefusalText)}) : QStringList());
+    if (!refused)
+        return;
+    QCOMPARE(edit->displayText(), text);
+    QCOMPARE(SearchFiles(), QStringList());
+    QVERIFY(box->isChecked() && edit->isEnabled());
+    QVERIFY(!Form().chNation->isChecked());
+}
+
+void TMainFormTest::escapeRestoresTheTextOnEntry() {
+    QVERIFY(Load());
+    Click(Form().chAge1);
+    Click(Form().edAge1);
+    QTest::keyClick(Form().edAge1, Qt::Key_Backspace);
+    QTest::keyClick(Form().edAge1, Qt::Key_Backspace);
+    QTest::keyClick(Form().edAge1, Qt::Key_Escape);
+    QCOMPARE(Form().edAge1->displayText(), QStringLiteral("10"));
+
+    Form().edAge1->selectAll();
+    QTest::keyClicks(Form().edAge1, "25");
+    QTest::keyClick(Form().edAge1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form().chAge2);
+    Click(Form().edAge1);
+    QTest::keyClick(Form().edAge1, Qt::Key_End);
+    QTest::keyClick(Form().edAge1, Qt::Key_Backspace);
+    QTest::keyClick(Form().edAge1, Qt::Key_Tab);
+    QTest::keyClick(Form().edAge1, Qt::Key_Escape);
+    QCOMPARE(Form().edAge1->displayText(), QStringLiteral("25"));
+    QTest::keyClick(Form().edAge1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form().chAge2);
+    QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
+}
+
+void TMainFormTest::saveRefusesIncompleteFieldWithoutFocusChange() {
+    QVERIFY(Load());
+    Click(Form().chPotential);
+    Form().edPotential->setText("10");
+    QVERIFY(!Form().edPotential->IsComplete());
+    Form().btGenerate->click();
+    QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
+    QCOMPARE(QApplication::focusWidget(), Form().edPotential);
+    QCOMPARE(SearchFiles(), QStringList());
+}
+
+void TMainFormTest::saveWritesItsKind_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("typeByte");
+    QTest::newRow("player search") << "btGenerate"
+                                   << "bkw-search" << 0x04;
+    QTest::newRow("shortlist") << "fsBitBtn1"
+                               << "bkw-search" << 0x01;
+    QTest::newRow("typed name") << "fsBitBtn1"
+                                << "my list" << 0x01;
+}
+
+void TMainFormTest::saveWritesItsKind() {
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(int, typeByte);
+    QVERIFY(Load());
+    Form().plsName->setText(name);
+    Click(Child(button));
+    QCOMPARE(Messages(), QStringList({Information(SavedText(name, AllPlayers.size()))}));
+    QCOMPARE(SearchFiles(), QStringList({name + ".pls"}));
+    const std::vector<std::uint8_t> bytes =
+        bkwtest::ReadFileBytes(F->Dir / "search" / (name.toStdString() + ".pls"));
+    QCOMPARE(bytes.size(), bkw::SearchFileSize(AllPlayers.size()));
+    QCOMPARE(int(bytes[5]), typeByte);
+    QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), AllPlayers);
+}
+
+void TMainFormTest::noMatchWritesNothing() {
+    QVERIFY(Load());
+    Click(Form().chAge1);
+    Form().edAge1->setText("99");
+    Click(Form().fsBitBtn1);
+    QCOMPARE(Messages(), QStringList({Information("None found")}));
+    QCOMPARE(SearchFiles(), QStringList());
+    QVERIFY(Form().FoundStaff.empty());
+}
+
+void TMainFormTest::overwriteQuestion_data() {
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("declined") << false;
+    QTest::newRow("accepted") << true;
+}
+
+void TMainFormTest::overwriteQuestion() {
+    QFETCH(bool, answer);
+    QVERIFY(Load());
+    const std::filesystem::path existing = F->Dir / "search" / "bkw-search.pls";
+    bkwtest::WriteFileBytes(existing, {1, 2, 3});
+    Form().Dialogs().SetNextConfirm(answer);
+    Click(Form().btGenerate);
+    QStringList expected = {Question("Brackwell bkw-search.pls exists. Overwrite?")};
+    if (answer)
+        expected << Information(SavedText("bkw-search", AllPlayers.size()));
+    QCOMPARE(Messages(), expected);
+    const std::size_t size = answer ? bkw::SearchFileSize(AllPlayers.size()) : 3;
+    QCOMPARE(bkwtest::ReadFileBytes(existing).size(), size);
+    QCOMPARE(SearchFiles(), QStringList({"bkw-search.pls"}));
+}
+
+void TMainFormTest::writeErrorShowsTheErrorBox() {
+    QVERIFY(Load());
+    std::filesystem::remove(F->Dir / "search");
+    QString errorText;
+    try {
+        bkw::WriteSearchFile(bkw::TSearchFileKind::skPlayerSearch, "bkw-search", {0}, F->Staffs,
+                             {});
+    } catch (const bkw::TWriteError& error) {
+        errorText = QString::fromLocal8Bit(error.what());
+    }
+    QVERIFY(!errorText.isEmpty());
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Error(errorText)}));
+
+    std::filesystem::create_directory(F->Dir / "search");
+    Form().Dialogs().ClearShown();
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
+}
+
+void TMainFormTest::aboutOpensTheAboutWindowModally() {
+    Form().AboutItem->trigger(); // no About window yet: nothing happens
+    TAboutForm about(&Form());
+    Form().SetAboutForm(&about);
+    QVERIFY(!about.isVisible());
+    Form().AboutItem->trigger();
+    QVERIFY(about.isVisible());
+    QVERIFY(about.isModal());
+    about.reject();
+    QVERIFY(!about.isVisible());
+    QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormTest::exitClosesTheWindow() {
+    Form().ExitItem->trigger();
+    QVERIFY(!Form().isVisible());
+}
+
+BKW_GUI_TEST_MAIN(TMainFormTest)
+#include "tst_mainform.moc"

@@ -1,0 +1,433 @@
+// Draws the About window's pictures: the logo (130 x 75, JPEG) and three pictures (175 x 57,
+// 175 x 57, 175 x 56, GIF).
+//
+//   bkw-make-about-pictures OUTDIR        writes logo.jpg, image1.gif, image2.gif, image3.gif
+//   bkw-make-about-pictures --check DIR   exits 1 unless the files in DIR are what it draws
+//
+// The drawing uses solid fills without antialiasing, so the output is the same on every run and
+// each picture has few colours; Qt writes the JPEG, the GIF encoder below writes the GIFs.
+#include <QBuffer>
+#include <QColor>
+#include <QCoreApplication>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QPolygon>
+
+#include <array>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// ---- drawing helpers --------------------------------------------------------------------------
+
+QImage NewCanvas(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    return image;
+}
+
+// Horizontal bands from top colour to bottom colour, in a few solid steps.
+void FillBands(QPainter& painter, const QRect& area, QColor top, QColor bottom, int steps) {
+    for (int step = 0; step < steps; ++step) {
+        const int y0 = area.top() + area.height() * step / steps;
+        const int y1 = area.top() + area.height() * (step + 1) / steps;
+        const auto mix = [&](int a, int b) { return a + (b - a) * step / (steps - 1); };
+        const QColor colour(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                            mix(top.blue(), bottom.blue()));
+        painter.fillRect(QRect(area.left(), y0, area.width(), y1 - y0), colour);
+    }
+}
+
+// A 5 x 7 block font with the letters the logo needs.
+using TGlyph = std::array<const char*, 7>;
+
+const std::map<char, TGlyph>& BlockFont() {
+    static const std::map<char, TGlyph> font = {
+        {'B', {"####.", "#...#", "#...#", "####.", "#...#", "#...#", "####."}},
+        {'K', {"#...#", "#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"}},
+        {'W', {"#...#", "#...#", "#...#", "#.#.#", "#.#.#", "##.##", "#...#"}},
+    };
+    return font;
+}
+
+constexpr int GlyphColumns = 5;
+constexpr int GlyphRows = 7;
+
+int BlockTextWidth(const std::string& text, int cell) {
+    const int count = static_cast<int>(text.size());
+    return count * GlyphColumns * cell + (count - 1) * cell;
+}
+
+void DrawBlockText(QPainter& painter, const std::string& text, QPoint origin, int cell,
+                   QColor colour) {
+    int left = origin.x();
+    for (char letter : text) {
+        const TGlyph& glyph = BlockFont().at(letter);
+        for (int row = 0; row < GlyphRows; ++row)
+            for (int column = 0; column < GlyphColumns; ++column)
+                if (glyph[row][column] == '#')
+                    painter.fillRect(left + column * cell, origin.y() + row * cell, cell, cell,
+                                     colour);
+        left += (GlyphColumns + 1) * cell;
+    }
+}
+
+void DrawPitchMarkings(QPainter& painter, const QRect& pitch, int circleRadius) {
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(pitch);
+    const QPoint centre = pitch.center();
+    painter.drawLine(centre.x(), pitch.top(), centre.x(), pitch.bottom());
+    painter.drawEllipse(centre, circleRadius, circleRadius);
+    const int boxHeight = pitch.height() / 2;
+    const int boxWidth = pitch.width() / 10;
+    painter.drawRect(pitch.left(), centre.y() - boxHeight / 2, boxWidth, boxHeight);
+    painter.drawRect(pitch.right() - boxWidth, centre.y() - boxHeight / 2, boxWidth, boxHeight);
+}
+
+void DrawFootball(QPainter& painter, QPoint centre, int radius) {
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawEllipse(centre, radius, radius);
+    const int r = radius * 2 / 5;
+    QPolygon pentagon;
+    pentagon << QPoint(centre.x(), centre.y() - r) << QPoint(centre.x() + r, centre.y() - r / 3)
+             << QPoint(centre.x() + r * 2 / 3, centre.y() + r)
+             << QPoint(centre.x() - r * 2 / 3, centre.y() + r)
+             << QPoint(centre.x() - r, centre.y() - r / 3);
+    painter.setBrush(Qt::black);
+    painter.drawPolygon(pentagon);
+    for (const QPoint& corner : pentagon) {
+        const QPoint outward = corner + (corner - centre) * 3 / 2;
+        painter.drawLine(corner, outward);
+    }
+}
+
+// ---- the four pictures ------------------------------------------------------------------------
+
+QImage DrawLogo() {
+    QImage image = NewCanvas(130, 75);
+    QPainter painter(&image);
+    FillBands(painter, image.rect(), QColor(0, 96, 32), QColor(24, 152, 56), 8);
+    DrawPitchMarkings(painter, image.rect().adjusted(3, 3, -4, -4), 13);
+    const std::string name = "BKW";
+    const int cell = 4;
+    const QPoint origin((image.width() - BlockTextWidth(name, cell)) / 2,
+                        (image.height() - GlyphRows * cell) / 2);
+    const QRect plate(origin - QPoint(6, 6),
+                      QSize(BlockTextWidth(name, cell) + 13, GlyphRows * cell + 13));
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(0, 64, 24));
+    painter.drawRect(plate);
+    DrawBlockText(painter, name, origin + QPoint(2, 2), cell, QColor(0, 24, 8));
+    DrawBlockText(painter, name, origin, cell, QColor(255, 214, 0));
+    return image;
+}
+
+// A club scarf: coloured stripes with a football at each end.
+QImage DrawScarf() {
+    QImage image = NewCanvas(175, 57);
+    QPainter painter(&image);
+    const std::array<QColor, 2> stripes = {QColor(0, 56, 168), QColor(250, 250, 250)};
+    const int stripeWidth = 12;
+    for (int x = 0, index = 0; x < image.width(); x += stripeWidth, ++index)
+        painter.fillRect(x, 0, stripeWidth, image.height(), stripes[index % 2]);
+    painter.fillRect(0, 0, image.width(), 6, QColor(200, 16, 32));
+    painter.fillRect(0, image.height() - 6, image.width(), 6, QColor(200, 16, 32));
+    DrawFootball(painter, QPoint(28, 28), 17);
+    DrawFootball(painter, QPoint(146, 28), 17);
+    return image;
+}
+
+// A tactics board: a pitch with a 4-4-2 side in red and the ball.
+QImage DrawTacticsBoard() {
+    QImage image = NewCanvas(175, 57);
+    QPainter painter(&image);
+    FillBands(painter, image.rect(), QColor(16, 120, 40), QColor(40, 160, 64), 6);
+    DrawPitchMarkings(painter, image.rect().adjusted(2, 2, -3, -3), 9);
+    const std::array<std::pair<int, std::vector<int>>, 4> lines = {{
+        {12, {28}},
+        {42, {10, 22, 34, 46}},
+        {76, {10, 22, 34, 46}},
+        {106, {20, 36}},
+    }};
+    painter.setPen(QPen(QColor(96, 0, 0), 1));
+    painter.setBrush(QColor(224, 32, 32));
+    for (const auto& [x, ys] : lines)
+        for (int y : ys)
+            painter.drawEllipse(QPoint(x, y), 3, 3);
+    painter.setPen(QPen(QColor(255, 230, 0), 2));
+    painter.drawLine(110, 28, 140, 20);
+    painter.drawLine(140, 20, 134, 17);
+    painter.drawLine(140, 20, 135, 25);
+    DrawFootball(painter, QPoint(152, 18), 5);
+    return image;
+}
+
+// A shortlist: ticked rows under a magnifying glass.
+QImage DrawShortlist() {
+    QImage image = NewCanvas(175, 56);
+    QPainter painter(&image);
+    painter.fillRect(image.rect(), QColor(248, 244, 224));
+    painter.setPen(QPen(QColor(128, 112, 80), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
+    const std::array<int, 4> rowLengths = {70, 54, 82, 60};
+    for (int row = 0; row < 4; ++row) {
+        const int top = 7 + row * 12;
+        painter.setPen(QPen(QColor(64, 64, 64), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRect(8, top, 8, 8);
+        if (row != 2) {
+            painter.setPen(QPen(QColor(0, 144, 48), 2));
+            painter.drawLine(10, top + 4, 12, top + 6);
+            painter.drawLine(12, top + 6, 15, top + 1);
+        }
+        painter.fillRect(22, top + 2, rowLengths[row], 4, QColor(96, 96, 120));
+    }
+    painter.setPen(QPen(QColor(40, 40, 40), 4));
+    painter.drawLine(150, 40, 164, 52);
+    painter.setPen(QPen(QColor(40, 40, 40), 3));
+    painter.setBrush(QColor(200, 232, 255));
+    painter.drawEllipse(QPoint(136, 26), 15, 15);
+    return image;
+}
+
+// ---- GIF encoder ------------------------------------------------------------------------------
+
+// The image as palette indices, with a palette of its colours (at most 256).
+struct TIndexedImage {
+    int Width = 0;
+    int Height = 0;
+    std::vector<QRgb> Palette;
+    std::vector<unsigned char> Pixels;
+};
+
+TIndexedImage ToIndexed(const QImage& image) {
+    TIndexedImage indexed{image.width(), image.height(), {}, {}};
+    std::map<QRgb, unsigned char> indexOf;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb colour = image.pixel(x, y) | 0xff000000u;
+            auto found = indexOf.find(colour);
+            if (found == indexOf.end()) {
+                if (indexed.Palette.size() == 256)
+                    throw std::runtime_error("picture has more than 256 colours");
+                const auto index = static_cast<unsigned char>(indexed.Palette.size());
+                found = indexOf.emplace(colour, index).first;
+                indexed.Palette.push_back(colour);
+            }
+            indexed.Pixels.push_back(found->second);
+        }
+    }
+    return indexed;
+}
+
+// Packs variable-width codes least significant bit first into 255-byte sub-blocks.
+class TCodeWriter {
+public:
+    explicit TCodeWriter(QByteArray& out) : Out(out) {}
+
+    void Write(unsigned code, int width) {
+        Bits |= code << BitCount;
+        BitCount += width;
+        while (BitCount >= 8) {
+            PutByte(static_cast<char>(Bits & 0xff));
+            Bits >>= 8;
+            BitCount -= 8;
+        }
+    }
+
+    void Finish() {
+        if (BitCount > 0)
+            PutByte(static_cast<char>(Bits & 0xff));
+        FlushBlock();
+        Out.append('\0');
+    }
+
+private:
+    void PutByte(char byte) {
+        Block.append(byte);
+        if (Block.size() == 255)
+            FlushBlock();
+    }
+
+    void FlushBlock() {
+        if (Block.isEmpty())
+            return;
+        Out.append(static_cast<char>(Block.size()));
+        Out.append(Block);
+        Block.clear();
+    }
+
+    QByteArray& Out;
+    QByteArray Block;
+    unsigned Bits = 0;
+    int BitCount = 0;
+};
+
+void AppendWord(QByteArray& out, int value) {
+    out.append(static_cast<char>(value & 0xff));
+    out.append(static_cast<char>((value >> 8) & 0xff));
+}
+
+// LZW-compressed image data with 8-bit minimum code size.
+void AppendLzwData(QByteArray& out, const std::vector<unsigned char>& pixels) {
+    constexpr int MinCodeSize = 8;
+    constexpr unsigned ClearCode = 1u << MinCodeSize;
+    constexpr unsigned EndCode = ClearCode + 1;
+    constexpr unsigned MaxCode = 4095;
+    out.append(static_cast<char>(MinCodeSize));
+    TCodeWriter writer(out);
+    std::map<std::pair<unsigned, unsigned char>, unsigned> table;
+    int codeSize = MinCodeSize + 1;
+    unsigned lastCode = EndCode;
+    writer.Write(ClearCode, codeSize);
+    unsigned prefix = pixels.front();
+    for (std::size_t i = 1; i < pixels.size(); ++i) {
+        const unsigned char next = pixels[i];
+        if (const auto found = table.find({prefix, next}); found != table.end()) {
+            prefix = found->second;
+            continue;
+        }
+        writer.Write(prefix, codeSize);
+        table[{prefix, next}] = ++lastCode;
+        if (lastCode >= (1u << codeSize))
+            ++codeSize;
+        if (lastCode == MaxCode) {
+            writer.Write(ClearCode, codeSize);
+            table.clear();
+            codeSize = MinCodeSize + 1;
+            lastCode = EndCode;
+        }
+        prefix = next;
+    }
+    writer.Write(prefix, codeSize);
+    writer.Write(EndCode, codeSize);
+    writer.Finish();
+}
+
+QByteArray EncodeGif(const QImage& image) {
+    const TIndexedImage indexed = ToIndexed(image);
+    QByteArray out("GIF89a");
+    AppendWord(out, indexed.Width);
+    AppendWord(out, indexed.Height);
+    out.append(static_cast<char>(0xf7)); // global colour table of 256 entries, 8 bits per primary
+    out.append('\0');                    // background colour index
+    out.append('\0');                    // square pixels
+    for (int index = 0; index < 256; ++index) {
+        const QRgb colour =
+            index < static_cast<int>(indexed.Palette.size()) ? indexed.Palette[index] : 0;
+        out.append(static_cast<char>(qRed(colour)));
+        out.append(static_cast<char>(qGreen(colour)));
+        out.append(static_cast<char>(qBlue(colour)));
+    }
+    out.append(',');
+    AppendWord(out, 0);
+    AppendWord(out, 0);
+    AppendWord(out, indexed.Width);
+    AppendWord(out, indexed.Height);
+    out.append('\0'); // no local colour table, not interlaced
+    AppendLzwData(out, indexed.Pixels);
+    out.append(';');
+    return out;
+}
+
+QByteArray EncodeJpeg(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(90);
+    if (!writer.write(image))
+        throw std::runtime_error("JPEG writer: " + writer.errorString().toStdString());
+    return out;
+}
+
+// Decodes the file again with Qt's own reader, so a picture the window cannot show is never
+// written. GIF must give back the exact pixels; JPEG only its size.
+void VerifyDecodes(const QByteArray& bytes, const char* format, const QImage& drawn) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, format);
+    const QImage decoded = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (decoded.size() != drawn.size())
+        throw std::runtime_error(std::string(format) +
+                                 " picture does not decode: " + reader.errorString().toStdString());
+    if (std::string(format) == "gif" && decoded != drawn)
+        throw std::runtime_error("GIF picture decodes to other pixels");
+}
+
+struct TPicture {
+    const char* FileName;
+    const char* Format;
+    QImage (*Draw)();
+};
+
+const std::array<TPicture, 4> Pictures = {{
+    {"logo.jpg", "jpeg", DrawLogo},
+    {"image1.gif", "gif", DrawScarf},
+    {"image2.gif", "gif", DrawTacticsBoard},
+    {"image3.gif", "gif", DrawShortlist},
+}};
+
+QByteArray Encode(const TPicture& picture) {
+    const QImage drawn = picture.Draw();
+    const QByteArray bytes =
+        std::string(picture.Format) == "gif" ? EncodeGif(drawn) : EncodeJpeg(drawn);
+    VerifyDecodes(bytes, picture.Format, drawn);
+    return bytes;
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + path.toStdString());
+}
+
+int Run(const QStringList& arguments) {
+    const bool check = arguments.size() == 3 && arguments[1] == "--check";
+    if (!check && arguments.size() != 2) {
+        std::fprintf(stderr, "usage: bkw-make-about-pictures OUTDIR | --check DIR\n");
+        return 2;
+    }
+    const QString directory = arguments.back() + '/';
+    int stale = 0;
+    for (const TPicture& picture : Pictures) {
+        const QByteArray bytes = Encode(picture);
+        const QString path = directory + picture.FileName;
+        if (!check) {
+            WriteAll(path, bytes);
+        } else if (ReadAll(path) != bytes) {
+            std::fprintf(stderr, "%s differs from what bkw-make-about-pictures draws\n",
+                         qPrintable(path));
+            ++stale;
+        }
+    }
+    return stale == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    QCoreApplication application(argc, argv);
+    try {
+        return Run(application.arguments());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bkw-make-about-pictures: %s\n", error.what());
+        return 1;
+    }
+}
