@@ -99,7 +99,7 @@ public:
     TOutputFile(const std::filesystem::path& path, std::int64_t limit)
         : FPath(path), FLimit(limit), FBuffer(OutputBufferSize) {
         errno = 0;
-        FFile = std::fopen(path.c_str(), "wb");
+        FFile = std::fopen(path.string().c_str(), "wb");
         if (FFile == nullptr)
             throw FileError(path, "create");
         std::setvbuf(FFile, FBuffer.data(), _IOFBF, FBuffer.size());

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <random>
+#include <string_view>
 #include <system_error>
 
 #ifndef _WIN32
@@ -64,10 +65,19 @@ std::string DisplayName(const std::string& name) {
     return "Brackwell " + name + ".pls";
 }
 
+#ifdef _WIN32
+// On Windows a colon would make "C:name" a path on drive C, outside the search directory.
+constexpr std::string_view NameBreakers("/\\:\0", 4);
+constexpr char NameBreakersText[] = "/ or \\ or :";
+#else
+constexpr std::string_view NameBreakers("/\\\0", 3);
+constexpr char NameBreakersText[] = "/ or \\";
+#endif
+
 bool IsPlainFileName(const std::string& name) {
     if (name == "." || name == "..")
         return false;
-    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+    return name.find_first_of(NameBreakers) == std::string::npos;
 }
 
 std::string Quoted(const std::filesystem::path& path) {
@@ -163,7 +173,8 @@ bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFound
                      const TcmStaffs& staffs, const TSearchFileDialogs& dialogs) {
     if (!IsPlainFileName(name))
         throw TWriteError("Cannot write search file: \"" + name +
-                          "\" is not a plain file name (it must not hold / or \\ or be . or ..).");
+                          "\" is not a plain file name (it must not hold " + NameBreakersText +
+                          " or be . or ..).");
 
     const std::filesystem::path path = SearchFilePath(name);
     std::error_code error;

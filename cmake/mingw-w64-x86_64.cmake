@@ -1,0 +1,26 @@
+# Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64):
+#   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+#         -DBKW_BUILD_GUI=OFF
+# The programs are linked statically, so they run on Windows or under Wine without any DLL
+# beyond the system's own. Tests run under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(BKW_MINGW_TRIPLE x86_64-w64-mingw32)
+# The -posix variant: GCC 12's std::thread and std::mutex need its winpthreads threading model.
+set(CMAKE_C_COMPILER ${BKW_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${BKW_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${BKW_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${BKW_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+find_program(BKW_WINE_PROGRAM NAMES wine wine64 wine-stable)
+if(BKW_WINE_PROGRAM)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${BKW_WINE_PROGRAM})
+endif()

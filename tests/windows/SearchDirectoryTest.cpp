@@ -1,0 +1,136 @@
+// Search files on Windows: they go to the search directory below the working directory, names
+// that would leave it are refused, and an existing file is replaced in one step.
+#include "SaveGameBuilder.h"
+#include "WinHandle.h"
+#include "savegame/bkwCommon.h"
+#include "searchfile/bkwSearchFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using bkw::TSearchFileKind;
+
+// Every file below `dir`, relative to it, with backslashes.
+std::vector<std::string> FilesBelow(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file())
+            files.push_back(fs::relative(entry.path(), dir).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+fs::path MadeDirectory(const fs::path& path) {
+    fs::create_directory(path);
+    return path;
+}
+
+class SearchDirectory : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (std::uint8_t staff = 0; staff < 3; ++staff) {
+            bkw::TStaffRecord record;
+            for (std::size_t i = 0; i < record.Bytes.size(); ++i)
+                record.Bytes[i] = static_cast<std::uint8_t>(staff * 64 + i);
+            Staffs.StaffItems.push_back(record);
+            Found.push_back(staff);
+        }
+        fs::create_directory(Work / "search");
+    }
+
+    bool Write(TSearchFileKind kind, const std::string& name, bool overwrite = true) {
+        const bkw::TSearchFileDialogs dialogs{
+            [this, overwrite](const std::string& question) {
+                Questions.push_back(question);
+                return overwrite;
+            },
+            [this](const std::string& message) { Messages.push_back(message); }};
+        return bkw::WriteSearchFile(kind, name, Found, Staffs, dialogs);
+    }
+
+    std::vector<std::uint8_t> Expected(TSearchFileKind kind) const {
+        return bkw::BuildSearchFile(kind, Found, Staffs);
+    }
+
+    bkwtest::TTempDir Dir;
+    fs::path Work = MadeDirectory(Dir / "work");
+    bkwtest::TCurrentDir InWork{Work};
+    bkw::TcmStaffs Staffs;
+    bkw::TFoundStaff Found;
+    std::vector<std::string> Questions;
+    std::vector<std::string> Messages;
+};
+
+TEST_F(SearchDirectory, PathIsTheSearchDirectoryWithBackslashes) {
+    EXPECT_EQ(bkw::SearchFilePath("Strikers").native(), L"search\\Strikers.pls");
+    EXPECT_EQ(bkw::SearchFilePath("").native(), L"search\\.pls");
+}
+
+TEST_F(SearchDirectory, WritesTheTypedNamePlusPlsBelowTheWorkingDirectory) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "Young Strikers"));
+
+    EXPECT_EQ(FilesBelow(Dir.Path()),
+              (std::vector<std::string>{"work\\search\\Young Strikers.pls"}));
+    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "search" / "Young Strikers.pls"),
+              Expected(TSearchFileKind::skPlayerSearch));
+    EXPECT_TRUE(Questions.empty());
+    EXPECT_EQ(Messages,
+              (std::vector<std::string>{"Brackwell Young Strikers.pls saved.3 player(s) found."}));
+}
+
+class SearchFileNameRefused : public SearchDirectory,
+                              public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SearchFileNameRefused, NothingIsWrittenAnywhere) {
+    fs::create_directory(Work / "search" / "sub");
+    try {
+        Write(TSearchFileKind::skPlayerSearch, GetParam());
+        ADD_FAILURE() << "the name was accepted";
+    } catch (const bkw::TWriteError& error) {
+        // Refused for the name itself, not by chance when the file could not be created.
+        EXPECT_NE(std::string(error.what()).find("is not a plain file name"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_TRUE(FilesBelow(Dir.Path()).empty()) << FilesBelow(Dir.Path()).front();
+    EXPECT_TRUE(Messages.empty());
+}
+
+// "C:list" is "list" in the current directory of drive C.
+INSTANTIATE_TEST_SUITE_P(NamesLeavingTheDirectory, SearchFileNameRefused,
+                         ::testing::Values("sub\\list", "sub/list", "..\\list", "../list", "..",
+                                           ".", "\\list", "/list", "C:\\list", "C:list"));
+
+TEST_F(SearchDirectory, ReplacesAnExistingFileWhenConfirmed) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+    ASSERT_TRUE(Write(TSearchFileKind::skShortList, "list"));
+
+    EXPECT_EQ(Questions, (std::vector<std::string>{"Brackwell list.pls exists. Overwrite?"}));
+    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "search" / "list.pls"),
+              Expected(TSearchFileKind::skShortList));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+// Another program reading the old file without sharing deletion blocks the replacement: the
+// error reaches the caller, the old bytes stay and the temporary file is gone.
+TEST_F(SearchDirectory, FileHeldOpenByAnotherProgramKeepsItsBytes) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+    const std::string path = (Work / "search" / "list.pls").string();
+    {
+        const bkwtest::TWinHandle reader(
+            CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(reader.IsOpen());
+        EXPECT_THROW(Write(TSearchFileKind::skShortList, "list"), bkw::TWriteError);
+    }
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skPlayerSearch));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+} // namespace
