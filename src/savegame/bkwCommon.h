@@ -45,6 +45,9 @@ public:
     using TFileError::TFileError;
 };
 
+// Selects the record constructor that leaves the bytes unset, for a table read to fill.
+struct TUnfilled {};
+
 // Savegame header layout.
 inline constexpr std::int32_t FormatWordOffset = 0;
 inline constexpr std::int32_t UncompressedFormat = 3;
@@ -96,12 +99,16 @@ void ReadRecordBlock(TSaveStream& stream, std::uint8_t* out, const TTableHeader&
                      std::int32_t recordSize, const std::string& tableName);
 
 // Reads `header.Count` records of TRecord from the stream's position into a new array. The
-// records are raw byte blocks, so the whole table arrives with one read.
+// records are raw byte blocks, so the whole table arrives with one read. They are made unfilled:
+// zeroing them first would add a pass over the table as long as the read itself.
 template <typename TRecord>
 std::vector<TRecord> ReadRecords(TSaveStream& stream, const TTableHeader& header,
                                  const std::string& tableName) {
     static_assert(sizeof(TRecord) == TRecord::Size, "records are plain byte blocks");
-    std::vector<TRecord> items(static_cast<std::size_t>(header.Count));
+    std::vector<TRecord> items;
+    items.reserve(static_cast<std::size_t>(header.Count));
+    for (std::int32_t i = 0; i < header.Count; ++i)
+        items.emplace_back(TUnfilled{});
     if (!items.empty()) {
         ReadRecordBlock(stream, reinterpret_cast<std::uint8_t*>(items.data()), header,
                         TRecord::Size, tableName);

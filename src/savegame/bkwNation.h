@@ -18,7 +18,10 @@ struct TNationRecord {
     static constexpr std::size_t EUStatusOffset = 127;
     static constexpr std::uint8_t EUMember = 2;
 
-    std::array<std::uint8_t, Size> Bytes{};
+    TNationRecord() : Bytes{} {}
+    explicit TNationRecord(TUnfilled) {}
+
+    std::array<std::uint8_t, Size> Bytes;
 
     // The name up to its first zero byte, at most 26 bytes, bytes kept as they are.
     std::string Name() const;

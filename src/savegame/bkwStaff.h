@@ -19,7 +19,10 @@ struct TStaffRecord {
     static constexpr std::size_t FreeTransferMarkOffset = 57;
     static constexpr std::size_t PlayerIndexOffset = 97;
 
-    std::array<std::uint8_t, Size> Bytes{};
+    TStaffRecord() : Bytes{} {}
+    explicit TStaffRecord(TUnfilled) {}
+
+    std::array<std::uint8_t, Size> Bytes;
 
     const std::uint8_t* Identity() const { return Bytes.data(); }
     std::uint16_t Age() const { return LoadU16(&Bytes[AgeOffset]); }
@@ -54,7 +57,10 @@ struct TPlayerRecord {
     static constexpr std::size_t PositionsOffset = 15;
     static constexpr std::uint8_t FitsRole = 20;
 
-    std::array<std::uint8_t, Size> Bytes{};
+    TPlayerRecord() : Bytes{} {}
+    explicit TPlayerRecord(TUnfilled) {}
+
+    std::array<std::uint8_t, Size> Bytes;
 
     std::uint16_t Ability() const { return LoadU16(&Bytes[AbilityOffset]); }
     std::uint16_t Potential() const { return LoadU16(&Bytes[PotentialOffset]); }
