@@ -1,5 +1,6 @@
 #include "matching/bkwSearch.h"
 
+#include <array>
 #include <limits>
 
 namespace bkw {
@@ -37,24 +38,29 @@ std::int32_t ParseLimit(std::string_view text, std::int32_t fallback) {
 
 namespace {
 
-// The criteria with their limits parsed once, before the pass.
+// The criteria as plain values, with the limits parsed once before the pass. Copies, not
+// references, so that the pass keeps them in registers while it appends.
 struct TPreparedCriteria {
-    const TSearchCriteria& Raw;
-    std::int32_t AgeAbove;
-    std::int32_t AgeBelow;
-    std::int32_t Ability;
-    std::int32_t Potential;
+    bool UseAgeAbove, UseAgeBelow, FreeTransfer, CheckNation, AllowSecondNation, EUNation;
+    bool UseAbility, UsePotential;
+    std::int32_t AgeAbove, AgeBelow, Ability, Potential, SelectedNation;
+    int RoleCount = 0; // the required roles, in Roles[0..RoleCount)
+    std::array<int, bkw::RoleCount> Roles{};
     bool UsesPlayerRecord;
-    bool UsesRoles;
 
-    explicit TPreparedCriteria(const TSearchCriteria& criteria)
-        : Raw(criteria), AgeAbove(ParseLimit(criteria.AgeAboveText, DefaultAgeAbove)),
-          AgeBelow(ParseLimit(criteria.AgeBelowText, DefaultAgeBelow)),
-          Ability(ParseLimit(criteria.AbilityText, DefaultAbility)),
-          Potential(ParseLimit(criteria.PotentialText, DefaultPotential)), UsesRoles(false) {
-        for (bool role : criteria.Positions)
-            UsesRoles = UsesRoles || role;
-        UsesPlayerRecord = criteria.UseAbility || criteria.UsePotential || UsesRoles;
+    explicit TPreparedCriteria(const TSearchCriteria& c)
+        : UseAgeAbove(c.UseAgeAbove), UseAgeBelow(c.UseAgeBelow), FreeTransfer(c.FreeTransfer),
+          CheckNation(c.CheckNation), AllowSecondNation(c.AllowSecondNation), EUNation(c.EUNation),
+          UseAbility(c.UseAbility), UsePotential(c.UsePotential),
+          AgeAbove(ParseLimit(c.AgeAboveText, DefaultAgeAbove)),
+          AgeBelow(ParseLimit(c.AgeBelowText, DefaultAgeBelow)),
+          Ability(ParseLimit(c.AbilityText, DefaultAbility)),
+          Potential(ParseLimit(c.PotentialText, DefaultPotential)),
+          SelectedNation(c.SelectedNation) {
+        for (int role = 0; role < bkw::RoleCount; ++role)
+            if (c.Positions[role])
+                Roles[RoleCount++] = role;
+        UsesPlayerRecord = UseAbility || UsePotential || RoleCount > 0;
     }
 };
 
@@ -63,64 +69,67 @@ bool IsEUNation(const TcmNations& nations, std::int32_t position) {
     return nation != nullptr && nation->IsEU();
 }
 
+// Tests on switched-off criteria branch on a flag that is the same for every record, so they
+// cost nothing; the tests on record fields combine with & and do not branch.
 bool MatchesStaffFields(const TPreparedCriteria& c, const TcmNations& nations,
                         const TStaffRecord& s) {
-    const TSearchCriteria& raw = c.Raw;
-    const std::int32_t age = s.Age();
-    if (raw.UseAgeAbove && !(age >= c.AgeAbove))
-        return false;
-    if (raw.UseAgeBelow && !(age <= c.AgeBelow))
-        return false;
-    if (raw.FreeTransfer && !(s.FreeTransferMark() < 0))
-        return false;
-    if (raw.CheckNation) {
-        const bool first = raw.SelectedNation == s.Nation();
-        const bool second = raw.AllowSecondNation && raw.SelectedNation == s.SecondNation();
-        if (!first && !second)
-            return false;
-    }
-    if (raw.EUNation && !IsEUNation(nations, s.Nation()) && !IsEUNation(nations, s.SecondNation()))
-        return false;
-    return true;
+    // Each field is read only when its criterion is on: the fields lie on different cache lines.
+    bool ok = s.PlayerIndex() >= 0;
+    if (c.UseAgeAbove)
+        ok &= s.Age() >= c.AgeAbove;
+    if (c.UseAgeBelow)
+        ok &= s.Age() <= c.AgeBelow;
+    if (c.FreeTransfer)
+        ok &= s.FreeTransferMark() < 0;
+    if (c.CheckNation)
+        ok &= c.SelectedNation == s.Nation() ||
+              (c.AllowSecondNation && c.SelectedNation == s.SecondNation());
+    if (c.EUNation && ok)
+        ok = IsEUNation(nations, s.Nation()) || IsEUNation(nations, s.SecondNation());
+    return ok;
 }
 
+// A player index past the player table fails every player criterion that is switched on.
 bool MatchesPlayerFields(const TPreparedCriteria& c, const TPlayerRecord* p) {
-    if (!c.UsesPlayerRecord)
-        return true;
-    // A player index past the player table fails every player criterion that is switched on.
     if (p == nullptr)
         return false;
-    if (c.Raw.UseAbility && !(static_cast<std::int32_t>(p->Ability()) >= c.Ability))
-        return false;
-    if (c.Raw.UsePotential && !(static_cast<std::int32_t>(p->Potential()) >= c.Potential))
-        return false;
-    if (c.UsesRoles) {
-        for (int role = 0; role < RoleCount; ++role)
-            if (c.Raw.Positions[role] && !p->Fits(role))
-                return false;
-    }
-    return true;
+    bool ok = true;
+    if (c.UseAbility)
+        ok &= static_cast<std::int32_t>(p->Ability()) >= c.Ability;
+    if (c.UsePotential)
+        ok &= static_cast<std::int32_t>(p->Potential()) >= c.Potential;
+    for (int k = 0; k < c.RoleCount; ++k)
+        ok &= p->Fits(c.Roles[k]);
+    return ok;
+}
+
+bool Matches(const TPreparedCriteria& c, const TcmNations& nations, const TcmStaffs& staffs,
+             const TStaffRecord& s) {
+    bool ok = MatchesStaffFields(c, nations, s);
+    // The player record is a read elsewhere in memory: only for those still in the running.
+    if (c.UsesPlayerRecord && ok)
+        ok = MatchesPlayerFields(c, staffs.PlayerAt(s.PlayerIndex()));
+    return ok;
 }
 
 } // namespace
 
 bool CollectMatches(const TSearchCriteria& criteria, const TcmNations& nations,
                     const TcmStaffs& staffs, TFoundStaff& foundStaff) {
-    foundStaff.clear();
     const TPreparedCriteria prepared(criteria);
-    const std::int32_t count = static_cast<std::int32_t>(staffs.StaffItems.size());
-    for (std::int32_t i = 0; i < count; ++i) {
-        const TStaffRecord& s = staffs.StaffItems[static_cast<std::size_t>(i)];
-        const std::int32_t playerIndex = s.PlayerIndex();
-        if (playerIndex < 0)
-            continue;
-        if (!MatchesStaffFields(prepared, nations, s))
-            continue;
-        if (!MatchesPlayerFields(prepared, staffs.PlayerAt(playerIndex)))
-            continue;
-        foundStaff.push_back(i);
+    const std::size_t count = staffs.StaffItems.size();
+    // Room for every position, then each position is written and kept only when it matches: a
+    // branch per record on whether it matched would be mispredicted about as often as not.
+    foundStaff.resize(count);
+    std::int32_t* out = foundStaff.data();
+    const TStaffRecord* staff = staffs.StaffItems.data();
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        out[found] = static_cast<std::int32_t>(i);
+        found += Matches(prepared, nations, staffs, staff[i]) ? 1 : 0;
     }
-    return !foundStaff.empty();
+    foundStaff.resize(found);
+    return found != 0;
 }
 
 } // namespace bkw

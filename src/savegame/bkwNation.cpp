@@ -17,10 +17,4 @@ void TcmNations::Load(TSaveStream& stream) {
     Count = header.Count;
 }
 
-const TNationRecord* TcmNations::At(std::int32_t position) const {
-    if (position < 0 || static_cast<std::size_t>(position) >= Items.size())
-        return nullptr;
-    return &Items[static_cast<std::size_t>(position)];
-}
-
 } // namespace bkw

@@ -41,7 +41,11 @@ public:
     void Load(TSaveStream& stream);
 
     // The record at a nation position, or nullptr when the position is outside the table.
-    const TNationRecord* At(std::int32_t position) const;
+    const TNationRecord* At(std::int32_t position) const {
+        if (position < 0 || static_cast<std::size_t>(position) >= Items.size())
+            return nullptr;
+        return &Items[static_cast<std::size_t>(position)];
+    }
 };
 
 } // namespace bkw

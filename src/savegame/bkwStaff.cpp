@@ -15,10 +15,4 @@ void TcmStaffs::Load(TSaveStream& stream) {
     PlayerCount = players.Count;
 }
 
-const TPlayerRecord* TcmStaffs::PlayerAt(std::int32_t position) const {
-    if (position < 0 || static_cast<std::size_t>(position) >= PlayerItems.size())
-        return nullptr;
-    return &PlayerItems[static_cast<std::size_t>(position)];
-}
-
 } // namespace bkw

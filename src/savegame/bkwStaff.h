@@ -86,7 +86,11 @@ public:
     void Load(TSaveStream& stream);
 
     // The player record at a player position, or nullptr when it is outside the table.
-    const TPlayerRecord* PlayerAt(std::int32_t position) const;
+    const TPlayerRecord* PlayerAt(std::int32_t position) const {
+        if (position < 0 || static_cast<std::size_t>(position) >= PlayerItems.size())
+            return nullptr;
+        return &PlayerItems[static_cast<std::size_t>(position)];
+    }
 };
 
 } // namespace bkw
