@@ -1,0 +1,194 @@
+#!/usr/bin/env python3
+"""Reads bkw-bench's JSON output and prints each performance target against its measurement.
+
+    report.py RESULTS.json [--peak "LABEL=KiB"]... [--markdown FILE]
+
+Times are the medians of the repetitions (or the single run when there were none), in
+wall-clock time. A ratio compares two benchmarks of the same run. The exit status is 0 whether
+the targets hold or not; it is 2 when the results cannot be read.
+"""
+
+import argparse
+import json
+import os
+import platform
+import sys
+
+MIB = 1024 * 1024
+SIZES = ["1x", "4x", "16x"]
+SEARCHES = ["AllOff", "Typical", "AllOn"]
+REGIMES = ["WarmHeap", "FreshPages"]
+UNIT_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
+
+
+def load_times(path):
+    """Returns {benchmark name: (median wall-clock ns, counters)}."""
+    with open(path, encoding="utf-8") as f:
+        document = json.load(f)
+    runs = {}
+    for run in document["benchmarks"]:
+        if run.get("error_occurred"):
+            continue
+        if run.get("run_type") == "aggregate" and run.get("aggregate_name") != "median":
+            continue
+        name = run.get("run_name", run["name"]).removesuffix("/real_time")
+        if name in runs and run.get("run_type") != "aggregate":
+            continue
+        runs[name] = (run["real_time"] * UNIT_NS[run.get("time_unit", "ns")], run)
+    return document.get("context", {}), runs
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo", encoding="utf-8") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def format_time(ns):
+    for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
+        if ns >= scale:
+            return f"{ns / scale:.3g} {unit}"
+    return f"{ns:.3g} ns"
+
+
+class Report:
+    def __init__(self, runs):
+        self.runs = runs
+        self.rows = []  # (what, target, measured, result)
+
+    def time(self, name):
+        run = self.runs.get(name)
+        return run[0] if run else None
+
+    def ratio(self, what, numerator, denominator, limit):
+        top, bottom = self.time(numerator), self.time(denominator)
+        if top is None or bottom is None:
+            self.rows.append((what, f"<= {limit:g}x", "not measured", "-"))
+            return
+        value = top / bottom
+        self.rows.append((what, f"<= {limit:g}x", f"{value:.2f}x ({format_time(top)} / "
+                          f"{format_time(bottom)})", "PASS" if value <= limit else "MISS"))
+
+    def info_ratio(self, what, numerator, denominator):
+        top, bottom = self.time(numerator), self.time(denominator)
+        if top is not None and bottom is not None:
+            self.rows.append((what, "(context)", f"{top / bottom:.2f}x", ""))
+
+    def info_time(self, what, name):
+        value = self.time(name)
+        if value is not None:
+            self.rows.append((what, "(context)", format_time(value), ""))
+
+    def peak(self, label, kib, table_bytes):
+        limit = table_bytes + 16 * MIB
+        used = kib * 1024
+        self.rows.append((f"peak memory, {label}",
+                          f"<= tables + 16 MiB = {limit / MIB:.1f} MiB",
+                          f"{used / MIB:.1f} MiB (tables {table_bytes / MIB:.1f} MiB "
+                          f"+ {(used - table_bytes) / MIB:.1f} MiB)",
+                          "PASS" if used <= limit else "MISS"))
+
+
+def build_report(runs, peaks):
+    report = Report(runs)
+    for regime in REGIMES:
+        for size in SIZES:
+            report.ratio(f"LoadSaveGame {regime} {size} / ReadFileBytes {regime} {size}",
+                         f"LoadSaveGame/{regime}/{size}", f"ReadFileBytes/{regime}/{size}", 1.5)
+    for size in SIZES:
+        for search in SEARCHES:
+            report.ratio(f"CollectMatches {search} {size} / ScanStaffAge {size}",
+                         f"CollectMatches/{search}/{size}", f"ScanStaffAge/{size}", 2.0)
+    for regime in REGIMES:
+        report.ratio(f"LoadSaveGame {regime} 16x / 1x", f"LoadSaveGame/{regime}/16x",
+                     f"LoadSaveGame/{regime}/1x", 20.0)
+    for search in SEARCHES:
+        report.ratio(f"CollectMatches {search} 16x / 1x", f"CollectMatches/{search}/16x",
+                     f"CollectMatches/{search}/1x", 20.0)
+    for regime in REGIMES:
+        report.info_ratio(f"ReadFileBytes {regime} 16x / 1x (baseline growth)",
+                          f"ReadFileBytes/{regime}/16x", f"ReadFileBytes/{regime}/1x")
+    report.info_ratio("ScanStaffAge 16x / 1x (baseline growth)", "ScanStaffAge/16x",
+                      "ScanStaffAge/1x")
+    report.info_time("BuildSearchFile, 10,000 matches", "BuildSearchFile/10000")
+    report.info_time("WriteSearchFile, 10,000 matches (with fsync)", "WriteSearchFile/10000")
+
+    load = runs.get("LoadSaveGame/WarmHeap/1x")
+    table_bytes = load[1].get("table_bytes") if load else None
+    for label, kib in peaks:
+        if table_bytes is None:
+            report.rows.append((f"peak memory, {label}", "<= tables + 16 MiB",
+                                f"{kib / 1024:.1f} MiB (table size unknown)", "-"))
+        else:
+            report.peak(label, kib, int(table_bytes))
+    return report.rows
+
+
+def cache_text(context):
+    levels = [f"L{cache['level']} {cache['size'] // 1024} KiB"
+              for cache in context.get("caches", []) if cache.get("type") != "Instruction"]
+    return ", ".join(levels) or "caches unknown"
+
+
+def machine_lines(context):
+    load_average = ", ".join(f"{value:.2f}" for value in context.get("load_avg", []))
+    return [
+        f"Machine: {cpu_model()}, nproc {os.cpu_count()}, {context.get('mhz_per_cpu', '?')} MHz, "
+        f"{cache_text(context)}; load average at the start {load_average or '?'}",
+        f"Run: {context.get('date', '?')}; benchmark library built as "
+        f"{context.get('library_build_type', '?')}",
+    ]
+
+
+def text_table(rows):
+    header = ("Measure", "Target", "Measured", "Result")
+    widths = [max(len(str(row[i])) for row in [header, *rows]) for i in range(4)]
+    lines = []
+    for row in [header, tuple("-" * w for w in widths), *rows]:
+        lines.append("  ".join(str(cell).ljust(w) for cell, w in zip(row, widths)).rstrip())
+    return "\n".join(lines)
+
+
+def markdown_table(rows):
+    lines = ["| Measure | Target | Measured | Result |", "|---|---|---|---|"]
+    lines += [f"| {' | '.join(str(cell) for cell in row)} |" for row in rows]
+    return "\n".join(lines)
+
+
+def parse_peak(text):
+    label, _, kib = text.rpartition("=")
+    if not label or not kib.isdigit():
+        raise argparse.ArgumentTypeError(f"expected LABEL=KiB, not {text!r}")
+    return label, int(kib)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("results", help="bkw-bench --benchmark_out JSON file")
+    parser.add_argument("--peak", type=parse_peak, action="append", default=[],
+                        metavar="LABEL=KiB", help="a peak resident set size to check")
+    parser.add_argument("--markdown", metavar="FILE", help="also write the table as Markdown")
+    arguments = parser.parse_args()
+    try:
+        context, runs = load_times(arguments.results)
+    except (OSError, ValueError, KeyError) as error:
+        print(f"report.py: cannot read {arguments.results}: {error}", file=sys.stderr)
+        return 2
+
+    rows = build_report(runs, arguments.peak)
+    machine = machine_lines(context)
+    print("\n".join(machine))
+    print(text_table(rows))
+    if arguments.markdown:
+        with open(arguments.markdown, "w", encoding="utf-8") as f:
+            f.write("\n\n".join(machine) + "\n\n" + markdown_table(rows) + "\n")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Runs the benchmarks on generated savegames and prints each target against its measurement.
+#   BKW_BUILD_DIR=<build dir> bash bench/run.sh [bkw-bench options]
+# The build directory must be a Release build with -DBKW_BUILD_BENCH=ON (scripts/bkw.sh bench
+# makes one). The savegames are cached in $BKW_BUILD_DIR/bench-data and made only when missing.
+# This is a report, not a test: it exits 0 whether the targets hold or not.
+set -euo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BUILD=${BKW_BUILD_DIR:?set BKW_BUILD_DIR to a build directory configured with -DBKW_BUILD_BENCH=ON}
+BUILD=$(cd "$BUILD" && pwd)
+DATA=$BUILD/bench-data
+RESULTS=$BUILD/bench-results.json
+REPORT=$BUILD/bench-report.md
+REPETITIONS=${BKW_BENCH_REPETITIONS:-5}
+
+# The large savegame and the same shape at 4x and 16x the staff and players:
+# label, seed, nations, staff, players.
+SAVEGAMES=(
+    "1x 6 250 150000 100000"
+    "4x 6 250 600000 400000"
+    "16x 6 250 2400000 1600000"
+)
+
+say() { printf '== %s\n' "$*"; }
+
+# Makes the savegames that are missing. The manifest records the options they were made with;
+# when the options change, the old files are made again.
+make_savegames() {
+    mkdir -p "$DATA"
+    local manifest=$DATA/savegames.txt
+    if [ -f "$manifest" ] && [ "$(cat "$manifest")" != "$(printf '%s\n' "${SAVEGAMES[@]}")" ]; then
+        rm -f "$DATA"/savegame-*.sav
+    fi
+    printf '%s\n' "${SAVEGAMES[@]}" >"$manifest"
+    local label seed nations staff players file
+    for entry in "${SAVEGAMES[@]}"; do
+        read -r label seed nations staff players <<<"$entry"
+        file=$DATA/savegame-$label.sav
+        [ -f "$file" ] && continue
+        say "making $file ($staff staff, $players players)"
+        "$BUILD/tools/bkw-makesave" --output "$file.part" --seed "$seed" --nations "$nations" \
+            --staff "$staff" --players "$players"
+        mv "$file.part" "$file"
+    done
+}
+
+# Installs a Debian package when the command it provides is missing. GNU time ("time") reports
+# the peak resident set size; python3 reads the results.
+need_command() {
+    local command=$1 package=$2
+    command -v "$command" >/dev/null && return 0
+    say "installing $package"
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+        "$package" >/dev/null
+}
+
+# Prints the peak resident set size in KiB of one bkw-search run in a fresh directory with a
+# search/ folder, or nothing when it did not run through.
+peak_kib() {
+    local work
+    work=$(mktemp -d)
+    mkdir "$work/search"
+    if (cd "$work" && /usr/bin/time -f '%M' -o "$work/peak" "$BUILD/src/cli/bkw-search" \
+        "$DATA/savegame-1x.sav" "$@" >/dev/null); then
+        tail -n 1 "$work/peak"
+    fi
+    rm -rf "$work"
+}
+
+need_command python3 python3
+make_savegames
+
+say "bkw-bench ($REPETITIONS repetitions of each benchmark)"
+"$BUILD/bench/bkw-bench" --data="$DATA" --benchmark_repetitions="$REPETITIONS" \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+
+peak_args=()
+if [ -x "$BUILD/src/cli/bkw-search" ]; then
+    need_command /usr/bin/time time
+    say "peak memory of bkw-search on savegame-1x.sav"
+    list_kib=$(peak_kib --list)
+    write_kib=$(peak_kib --name peak --force)
+    [ -n "$list_kib" ] && peak_args+=(--peak "bkw-search --list (every player)=$list_kib")
+    [ -n "$write_kib" ] && peak_args+=(--peak "bkw-search writing search/peak.pls (every player)=$write_kib")
+else
+    say "no $BUILD/src/cli/bkw-search: peak memory not measured"
+fi
+
+say "targets"
+python3 "$ROOT/bench/report.py" "$RESULTS" --markdown "$REPORT" "${peak_args[@]}"
+echo "(results: $RESULTS; the table as Markdown: $REPORT)"
