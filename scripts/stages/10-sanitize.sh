@@ -7,23 +7,8 @@ ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=${BKW_ASAN_BUILD_DIR:-$ROOT/build-asan}
 
-say() { printf '== %s\n' "$*"; }
-
-# Installs the Debian packages that are not installed yet.
-need_packages() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-}
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
 
 need_packages g++ cmake ninja-build pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins libgl-dev \
     fonts-dejavu-core

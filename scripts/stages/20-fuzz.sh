@@ -6,23 +6,8 @@ set -euo pipefail
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-say() { printf '== %s\n' "$*"; }
-
-# Installs the Debian packages that are not installed yet.
-need_packages() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
-}
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
 
 need_packages clang libclang-rt-14-dev cmake ninja-build
 

@@ -10,26 +10,12 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
 LINUX_BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 
-say() { printf '== %s\n' "$*"; }
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
+
 fail() {
     printf 'windows stage: %s\n' "$*" >&2
     exit 1
-}
-
-# Installs the Debian packages that are not installed yet.
-need_packages() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}" >/dev/null
 }
 
 # The Linux programs the comparison needs.

@@ -44,6 +44,9 @@ std::string Quoted(const std::filesystem::path& path) {
 } // namespace
 
 TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored))
+        throw TOpenError("Cannot open file " + Quoted(path) + ": it is a folder, not a savegame.");
     errno = 0;
     FFile = OpenReadOnly(path);
     if (FFile == nullptr) {
@@ -116,7 +119,11 @@ TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std:
     const std::int64_t end =
         static_cast<std::int64_t>(header.DataOffset) +
         static_cast<std::int64_t>(header.Count) * static_cast<std::int64_t>(recordSize);
-    if (header.DataOffset < 0 || end > stream.Size())
+    if (header.DataOffset < 0)
+        throw TReadError("Stream read error in " + stream.Describe() + ": " + where +
+                         " starts at the negative offset " + std::to_string(header.DataOffset) +
+                         ".");
+    if (end > stream.Size())
         throw TReadError("Stream read error in " + stream.Describe() + ": " + where + " holds " +
                          std::to_string(header.Count) + " records from offset " +
                          std::to_string(header.DataOffset) + " to " + std::to_string(end) +

@@ -242,7 +242,7 @@ TEST_F(LoadSaveGame, OpenErrorNamesTheFile) {
     try {
         Load(path);
         FAIL() << "a directory is no savegame";
-    } catch (const bkw::TFileError& error) {
+    } catch (const bkw::TOpenError& error) {
         EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
     }
 }
