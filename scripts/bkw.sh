@@ -16,7 +16,8 @@ source "$ROOT/scripts/common.sh"
 configure_and_build() {
     local dir=$1
     shift
-    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+    cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBKW_BUILD_GUI=ON "$@" \
+        >/dev/null
     cmake --build "$dir" -j "$JOBS"
 }
 
@@ -60,7 +61,7 @@ cmd_test() {
 cmd_bench() {
     need_packages "${BASE_PACKAGES[@]}" libbenchmark-dev
     configure_and_build "$BUILD-bench" -DCMAKE_BUILD_TYPE=Release -DBKW_BUILD_BENCH=ON \
-        -DBKW_BUILD_TESTS=OFF
+        -DBKW_BUILD_GUI=OFF -DBKW_BUILD_TESTS=OFF
     BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"
 }
 
