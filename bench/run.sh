@@ -22,7 +22,8 @@ SAVEGAMES=(
     "16x 6 250 2400000 1600000"
 )
 
-say() { printf '== %s\n' "$*"; }
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
 
 # Makes the savegames that are missing. The manifest records the options they were made with;
 # when the options change, the old files are made again.
@@ -48,14 +49,7 @@ make_savegames() {
 # Installs a Debian package when the command it provides is missing. GNU time ("time") reports
 # the peak resident set size; python3 reads the results.
 need_command() {
-    local command=$1 package=$2
-    command -v "$command" >/dev/null && return 0
-    say "installing $package"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "$package" >/dev/null
+    command -v "$1" >/dev/null || need_packages "$2"
 }
 
 # Prints the peak resident set size in KiB of one bkw-search run in a fresh directory with a

@@ -37,11 +37,15 @@ std::int64_t FileSize(std::FILE* file) {
     return SeekTo(file, 0) ? size : -1;
 }
 
+} // namespace
+
 std::string Quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
 
-} // namespace
+std::string ErrnoText(int error) {
+    return error != 0 ? std::generic_category().message(error) : "unknown error";
+}
 
 TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
     std::error_code ignored;
@@ -50,8 +54,7 @@ TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
     errno = 0;
     FFile = OpenReadOnly(path);
     if (FFile == nullptr) {
-        const int error = errno;
-        std::string reason = error != 0 ? std::generic_category().message(error) : "unknown error";
+        const std::string reason = ErrnoText(errno);
         throw TOpenError("Cannot open file " + Quoted(path) + ": " + reason + ".");
     }
     FSize = FileSize(FFile);

@@ -48,6 +48,10 @@ public:
 // Selects the record constructor that leaves the bytes unset, for a table read to fill.
 struct TUnfilled {};
 
+// Helpers for the errors' messages: a path in quotes, and the text of an errno value.
+std::string Quoted(const std::filesystem::path& path);
+std::string ErrnoText(int error);
+
 // Savegame header layout.
 inline constexpr std::int32_t FormatWordOffset = 0;
 inline constexpr std::int32_t UncompressedFormat = 3;

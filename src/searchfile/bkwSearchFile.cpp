@@ -80,14 +80,6 @@ bool IsPlainFileName(const std::string& name) {
     return name.find_first_of(NameBreakers) == std::string::npos;
 }
 
-std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
-std::string ErrnoText(int error) {
-    return error != 0 ? std::generic_category().message(error) : "unknown error";
-}
-
 std::FILE* OpenForWriting(const std::filesystem::path& path) {
 #ifdef _WIN32
     return _wfopen(path.c_str(), L"wb");
@@ -124,8 +116,10 @@ void ReplaceFile(const std::filesystem::path& target, const std::vector<std::uin
         if (file == nullptr && errno != EEXIST)
             break;
     }
-    if (file == nullptr)
-        throw TWriteError("Cannot create file " + Quoted(target) + ": " + ErrnoText(errno) + ".");
+    if (file == nullptr) {
+        const std::string reason = ErrnoText(errno);
+        throw TWriteError("Cannot create file " + Quoted(target) + ": " + reason + ".");
+    }
 
     errno = 0;
     const bool written =
