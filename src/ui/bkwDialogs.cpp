@@ -11,7 +11,8 @@ QWidget* TDialogs::DialogParent() const {
 }
 
 void TDialogs::Record(TMessageKind kind, const QString& caption, const QString& text) {
-    FShown.push_back({kind, caption, text});
+    if (FTestMode)
+        FShown.push_back({kind, caption, text});
 }
 
 QString TDialogs::OpenFileName(const TOpenDialog& dialog) {

@@ -1,6 +1,6 @@
 // The modal dialogs of the window: the file picker, the message boxes, the overwrite question
 // and the error box. In test mode no dialog appears: answers come from presets, and every
-// message is recorded either way.
+// message is recorded.
 #pragma once
 
 #include <QString>
