@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -16,13 +15,6 @@ constexpr std::array<const char*, 3> Labels = {"1x", "4x", "16x"};
 
 std::filesystem::path SaveGameIn(const std::filesystem::path& folder, const std::string& label) {
     return folder / ("savegame-" + label + ".sav");
-}
-
-std::filesystem::path MakeTemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "bkw-bench-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot create a temporary directory from " + pattern);
-    return pattern;
 }
 
 } // namespace
@@ -68,16 +60,8 @@ std::int64_t TableBytes(const TcmNations& nations, const TcmStaffs& staffs) {
                                      staffs.PlayerItems.size() * TPlayerRecord::Size);
 }
 
-TSearchDirectory::TSearchDirectory()
-    : FRoot(MakeTemporaryDirectory()), FPrevious(std::filesystem::current_path()) {
-    std::filesystem::create_directory(FRoot / "search");
-    std::filesystem::current_path(FRoot);
-}
-
-TSearchDirectory::~TSearchDirectory() {
-    std::error_code ignored;
-    std::filesystem::current_path(FPrevious, ignored);
-    std::filesystem::remove_all(FRoot, ignored);
+TSearchDirectory::TSearchDirectory() : FInRoot(FRoot.Path()) {
+    std::filesystem::create_directory("search");
 }
 
 } // namespace bkw::bench

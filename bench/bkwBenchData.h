@@ -1,6 +1,7 @@
 // The benchmark workloads: generated savegames in a data folder, and their loaded tables.
 #pragma once
 
+#include "SaveGameBuilder.h"
 #include "savegame/bkwNation.h"
 #include "savegame/bkwStaff.h"
 
@@ -40,13 +41,10 @@ std::int64_t TableBytes(const TcmNations& nations, const TcmStaffs& staffs);
 class TSearchDirectory {
 public:
     TSearchDirectory();
-    ~TSearchDirectory();
-    TSearchDirectory(const TSearchDirectory&) = delete;
-    TSearchDirectory& operator=(const TSearchDirectory&) = delete;
 
 private:
-    std::filesystem::path FRoot;
-    std::filesystem::path FPrevious;
+    bkwtest::TTempDir FRoot;
+    bkwtest::TCurrentDir FInRoot;
 };
 
 } // namespace bkw::bench

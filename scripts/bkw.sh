@@ -7,9 +7,6 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 JOBS=$(nproc 2>/dev/null || echo 2)
 
-BASE_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-               libgtest-dev)
-
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
 
@@ -32,7 +29,7 @@ make_demo() {
 }
 
 cmd_run() {
-    need_packages "${BASE_PACKAGES[@]}"
+    need_packages "${BKW_BUILD_PACKAGES[@]}"
     configure_and_build "$BUILD"
     local demo
     demo=$(make_demo)
@@ -47,7 +44,7 @@ cmd_run() {
 }
 
 cmd_test() {
-    need_packages "${BASE_PACKAGES[@]}"
+    need_packages "${BKW_BUILD_PACKAGES[@]}"
     configure_and_build "$BUILD"
     say "unit and GUI tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
@@ -59,7 +56,7 @@ cmd_test() {
 }
 
 cmd_bench() {
-    need_packages "${BASE_PACKAGES[@]}" libbenchmark-dev
+    need_packages "${BKW_BENCH_PACKAGES[@]}"
     configure_and_build "$BUILD-bench" -DCMAKE_BUILD_TYPE=Release -DBKW_BUILD_BENCH=ON \
         -DBKW_BUILD_GUI=OFF -DBKW_BUILD_TESTS=OFF
     BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"

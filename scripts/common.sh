@@ -1,9 +1,17 @@
 # shellcheck shell=bash
 # Shared by the build and test scripts: sourced, not run.
 
+# What each kind of build needs from Debian.
+BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
+                    fonts-dejavu-core libgtest-dev)
+BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
+BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
+BKW_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64 googletest wine wine64)
+
 say() { printf '== %s\n' "$*"; }
 
-# Installs the Debian packages that are not installed yet (with sudo when not root).
+# Installs the Debian packages that are not installed yet (with sudo when not root). Waits for a
+# package lock that another install holds instead of failing at once.
 need_packages() {
     local missing=()
     for package in "$@"; do
@@ -14,7 +22,8 @@ need_packages() {
     say "installing ${missing[*]}"
     local sudo=()
     [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
+    local apt=("${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600)
+    "${apt[@]}" update -qq
+    DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
 }

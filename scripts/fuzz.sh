@@ -15,7 +15,7 @@ TARGETS=(load limit)
 source "$ROOT/scripts/common.sh"
 
 build() {
-    need_packages clang libclang-rt-14-dev cmake ninja-build
+    need_packages "${BKW_FUZZ_PACKAGES[@]}"
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DBKW_BUILD_FUZZ=ON -DBKW_BUILD_TESTS=OFF \
         -DBKW_BUILD_GUI=OFF >/dev/null

@@ -10,8 +10,7 @@ BUILD=${BKW_ASAN_BUILD_DIR:-$ROOT/build-asan}
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
 
-need_packages g++ cmake ninja-build pkg-config libgtest-dev qt6-base-dev qt6-qpa-plugins libgl-dev \
-    fonts-dejavu-core
+need_packages "${BKW_BUILD_PACKAGES[@]}"
 
 # _GLIBCXX_ASSERTIONS adds bounds checks to the standard containers on top of the sanitizers.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBKW_SANITIZE=ON \

@@ -9,7 +9,7 @@ JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
 
-need_packages clang libclang-rt-14-dev cmake ninja-build
+need_packages "${BKW_FUZZ_PACKAGES[@]}"
 
 BKW_FUZZ_BUILD_DIR=${BKW_FUZZ_BUILD_DIR:-$ROOT/build-fuzz} JOBS=$JOBS \
     bash "$ROOT/scripts/fuzz.sh" all "${BKW_FUZZ_SECONDS:-60}"

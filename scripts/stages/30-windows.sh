@@ -26,7 +26,7 @@ done
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
 
-need_packages cmake ninja-build g++-mingw-w64-x86-64 googletest wine wine64
+need_packages "${BKW_WINDOWS_PACKAGES[@]}"
 lap "packages ready"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

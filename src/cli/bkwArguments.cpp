@@ -1,20 +1,12 @@
 #include "cli/bkwArguments.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <optional>
 
 namespace bkw::cli {
 namespace {
-
-constexpr std::array<std::string_view, RoleCount> RoleNames = {
-    "goalkeeper", "sweeper",
-    "defender",   "defensive-midfielder",
-    "midfielder", "attacking-midfielder",
-    "attacker",   "wing-back",
-    "right-side", "left-side",
-    "central",    "free-role",
-};
 
 // An option's effect on the options; returns what is wrong with the value, if anything.
 using TApplyOption = std::optional<std::string> (*)(TSearchOptions&, const std::string& value);
@@ -36,7 +28,7 @@ std::optional<std::int32_t> ParseNationPosition(const std::string& text) {
 
 std::optional<int> FindRole(const std::string& name) {
     for (int role = 0; role < RoleCount; ++role)
-        if (RoleNames[static_cast<std::size_t>(role)] == name)
+        if (RoleName(role) == name)
             return role;
     return std::nullopt;
 }
@@ -198,7 +190,7 @@ std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
     std::string text;
     std::string line(indent);
     for (int role = 0; role < RoleCount; ++role) {
-        const std::string item = std::string(RoleName(role)) + (role + 1 < RoleCount ? "," : "");
+        const std::string item = RoleName(role) + (role + 1 < RoleCount ? "," : "");
         if (line.size() > indent.size() && line.size() + 1 + item.size() > width) {
             text += line + "\n";
             line = indent;
@@ -210,8 +202,11 @@ std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
 
 } // namespace
 
-std::string_view RoleName(int role) {
-    return RoleNames.at(static_cast<std::size_t>(role));
+std::string RoleName(int role) {
+    std::string name(RoleCaptions.at(static_cast<std::size_t>(role)));
+    for (char& c : name)
+        c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return name;
 }
 
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {

@@ -14,8 +14,8 @@ namespace bkw::cli {
 inline constexpr std::string_view ProgramName = "bkw-search";
 inline constexpr std::string_view DefaultSearchName = "bkw-search";
 
-// The option name of each role, in the order of the player record's role bytes.
-std::string_view RoleName(int role);
+// The option name of a role: its caption in lower case, a hyphen for each space.
+std::string RoleName(int role);
 
 struct TSearchOptions {
     std::string SaveGame;

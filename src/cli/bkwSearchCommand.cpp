@@ -3,6 +3,7 @@
 #include "savegame/bkwCommon.h"
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
+#include "version/bkwVersion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,9 +15,6 @@
 namespace bkw::cli {
 namespace {
 
-const std::string NoFileText = "Some problem occured. Try again.";
-const std::string CompressedText = "SaveGame MUST be uncompressed.";
-const std::string NoneFoundText = "None found";
 const std::string Unknown = "-";
 
 std::string NationName(const TcmNations& nations, std::int32_t position) {
@@ -113,6 +111,22 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
     return TRunOutcome::ruOverwriteDeclined;
 }
 
+int ExitCodeFor(TRunOutcome outcome) {
+    switch (outcome) {
+    case TRunOutcome::ruWritten:
+    case TRunOutcome::ruListed:
+        return ecSuccess;
+    case TRunOutcome::ruNoneFound:
+        return ecNoneFound;
+    case TRunOutcome::ruLoadFailed:
+        return ecLoadFailed;
+    case TRunOutcome::ruWriteFailed:
+    case TRunOutcome::ruOverwriteDeclined:
+        return ecWriteFailed;
+    }
+    return ecWriteFailed;
+}
+
 } // namespace
 
 void Report(std::ostream& err, const std::string& message) {
@@ -152,6 +166,25 @@ TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
     if (options.List)
         return ListMatches(console, found, nations, staffs);
     return SaveMatches(options, console, found, staffs);
+}
+
+int RunTool(const std::vector<std::string>& arguments, const TConsole& console) {
+    const TParsedArguments parsed = ParseArguments(arguments);
+    switch (parsed.Request) {
+    case TRequest::rqHelp:
+        console.Out << HelpText() << std::flush;
+        return ecSuccess;
+    case TRequest::rqVersion:
+        console.Out << ProgramName << " " << ProgramFileVersion() << std::endl;
+        return ecSuccess;
+    case TRequest::rqUsageError:
+        Report(console.Err, parsed.Error);
+        console.Err << "Try '" << ProgramName << " --help'." << std::endl;
+        return ecUsage;
+    case TRequest::rqSearch:
+        break;
+    }
+    return ExitCodeFor(RunSearch(parsed.Options, console));
 }
 
 } // namespace bkw::cli

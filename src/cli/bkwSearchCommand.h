@@ -1,4 +1,5 @@
-// One run of bkw-search: load the savegame, collect the matches, list them or write the file.
+// One run of bkw-search: parse the arguments, load the savegame, collect the matches, list them
+// or write the file.
 #pragma once
 
 #include "cli/bkwArguments.h"
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 namespace bkw::cli {
 
@@ -39,5 +41,17 @@ std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
                       const TcmStaffs& staffs);
 
 TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console);
+
+// Exit statuses of the program.
+enum TExitCode : int {
+    ecSuccess = 0,
+    ecNoneFound = 1,
+    ecUsage = 2,
+    ecLoadFailed = 3,
+    ecWriteFailed = 4,
+};
+
+// The whole program on the arguments that follow its name; returns its exit status.
+int RunTool(const std::vector<std::string>& arguments, const TConsole& console);
 
 } // namespace bkw::cli

@@ -17,6 +17,9 @@ inline constexpr std::int32_t DefaultAgeBelow = 90;
 inline constexpr std::int32_t DefaultAbility = 1;
 inline constexpr std::int32_t DefaultPotential = 1;
 
+// What the user is told when no player matched.
+inline const std::string NoneFoundText = "None found";
+
 struct TSearchCriteria {
     bool UseAgeAbove = false;
     std::string AgeAboveText;

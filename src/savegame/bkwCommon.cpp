@@ -1,43 +1,11 @@
 #include "savegame/bkwCommon.h"
 
+#include "savegame/bkwFileCalls.h"
+
 #include <cerrno>
-#include <cstring>
 #include <system_error>
 
 namespace bkw {
-namespace {
-
-std::FILE* OpenReadOnly(const std::filesystem::path& path) {
-#ifdef _WIN32
-    // The C runtime opens with sharing for reading and writing: the game may hold the file.
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
-}
-
-bool SeekTo(std::FILE* file, std::int64_t offset) {
-#ifdef _WIN32
-    return _fseeki64(file, offset, SEEK_SET) == 0;
-#else
-    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
-#endif
-}
-
-std::int64_t FileSize(std::FILE* file) {
-#ifdef _WIN32
-    if (_fseeki64(file, 0, SEEK_END) != 0)
-        return -1;
-    const std::int64_t size = _ftelli64(file);
-#else
-    if (fseeko(file, 0, SEEK_END) != 0)
-        return -1;
-    const std::int64_t size = ftello(file);
-#endif
-    return SeekTo(file, 0) ? size : -1;
-}
-
-} // namespace
 
 std::string Quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
@@ -47,20 +15,37 @@ std::string ErrnoText(int error) {
     return error != 0 ? std::generic_category().message(error) : "unknown error";
 }
 
+TOpenError OpenError(const std::filesystem::path& file, const std::string& reason) {
+    return TOpenError("Cannot open file " + Quoted(file) + ": " + reason + ".");
+}
+
+TReadError ReadError(const std::filesystem::path& file, const std::string& problem) {
+    return TReadError("Stream read error in " + Quoted(file) + ": " + problem + ".");
+}
+
+TRangeError RangeError(const std::filesystem::path& file, const std::string& problem) {
+    return TRangeError("Range check error in " + Quoted(file) + ": " + problem + ".");
+}
+
+TWriteError WriteError(std::string_view action, const std::filesystem::path& file,
+                       const std::string& reason) {
+    return TWriteError("Cannot " + std::string(action) + " file " + Quoted(file) + ": " + reason +
+                       ".");
+}
+
 TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
     std::error_code ignored;
     if (std::filesystem::is_directory(path, ignored))
-        throw TOpenError("Cannot open file " + Quoted(path) + ": it is a folder, not a savegame.");
+        throw OpenError(path, "it is a folder, not a savegame");
     errno = 0;
-    FFile = OpenReadOnly(path);
-    if (FFile == nullptr) {
-        const std::string reason = ErrnoText(errno);
-        throw TOpenError("Cannot open file " + Quoted(path) + ": " + reason + ".");
-    }
-    FSize = FileSize(FFile);
+    // Read-only: the C runtime shares reading and writing on Windows, so the game may hold it.
+    FFile = filecalls::Open(path, "rb");
+    if (FFile == nullptr)
+        throw OpenError(path, ErrnoText(errno));
+    FSize = filecalls::Length(FFile);
     if (FSize < 0) {
         std::fclose(FFile);
-        throw TOpenError("Cannot open file " + Quoted(path) + ": it cannot be positioned.");
+        throw OpenError(path, "it cannot be positioned");
     }
     // Tables are read in large blocks; a bigger buffer only helps the small reads.
     std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
@@ -71,14 +56,9 @@ TSaveStream::~TSaveStream() {
         std::fclose(FFile);
 }
 
-std::string TSaveStream::Describe() const {
-    return Quoted(FPath);
-}
-
 void TSaveStream::Seek(std::int64_t offset) {
-    if (offset < 0 || !SeekTo(FFile, offset))
-        throw TReadError("Stream read error in " + Describe() + ": cannot seek to offset " +
-                         std::to_string(offset) + ".");
+    if (offset < 0 || !filecalls::SeekTo(FFile, offset))
+        throw ReadError(FPath, "cannot seek to offset " + std::to_string(offset));
     FPosition = offset;
 }
 
@@ -91,9 +71,8 @@ std::size_t TSaveStream::Read(void* buffer, std::size_t count) {
 void TSaveStream::ReadExact(void* buffer, std::size_t count, const std::string& what) {
     const std::int64_t at = FPosition;
     if (Read(buffer, count) != count)
-        throw TReadError("Stream read error in " + Describe() + ": the file ends inside " + what +
-                         " (" + std::to_string(count) + " bytes at offset " + std::to_string(at) +
-                         ").");
+        throw ReadError(FPath, "the file ends inside " + what + " (" + std::to_string(count) +
+                                   " bytes at offset " + std::to_string(at) + ")");
 }
 
 TSaveStream OpenSaveGame(const std::filesystem::path& path) {
@@ -114,8 +93,8 @@ TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std:
     const std::string where = "the " + tableName + " table (directory entry at offset " +
                               std::to_string(entryOffset) + ")";
     if (header.Count < 0)
-        throw TRangeError("Range check error in " + stream.Describe() + ": " + where +
-                          " has a negative size of " + std::to_string(dataSize) + " bytes.");
+        throw RangeError(stream.Path(),
+                         where + " has a negative size of " + std::to_string(dataSize) + " bytes");
     if (header.Count == 0)
         return header;
 
@@ -123,15 +102,14 @@ TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std:
         static_cast<std::int64_t>(header.DataOffset) +
         static_cast<std::int64_t>(header.Count) * static_cast<std::int64_t>(recordSize);
     if (header.DataOffset < 0)
-        throw TReadError("Stream read error in " + stream.Describe() + ": " + where +
-                         " starts at the negative offset " + std::to_string(header.DataOffset) +
-                         ".");
+        throw ReadError(stream.Path(), where + " starts at the negative offset " +
+                                           std::to_string(header.DataOffset));
     if (end > stream.Size())
-        throw TReadError("Stream read error in " + stream.Describe() + ": " + where + " holds " +
-                         std::to_string(header.Count) + " records from offset " +
-                         std::to_string(header.DataOffset) + " to " + std::to_string(end) +
-                         ", past the end of the file (" + std::to_string(stream.Size()) +
-                         " bytes).");
+        throw ReadError(stream.Path(), where + " holds " + std::to_string(header.Count) +
+                                           " records from offset " +
+                                           std::to_string(header.DataOffset) + " to " +
+                                           std::to_string(end) + ", past the end of the file (" +
+                                           std::to_string(stream.Size()) + " bytes)");
     stream.Seek(header.DataOffset);
     return header;
 }
@@ -147,9 +125,9 @@ void ReadRecordBlock(TSaveStream& stream, std::uint8_t* out, const TTableHeader&
     const std::size_t record = got / size;
     const std::int64_t at =
         static_cast<std::int64_t>(header.DataOffset) + static_cast<std::int64_t>(record * size);
-    throw TReadError("Stream read error in " + stream.Describe() +
-                     ": the file ends inside record " + std::to_string(record) + " of the " +
-                     tableName + " table (offset " + std::to_string(at) + ").");
+    throw ReadError(stream.Path(), "the file ends inside record " + std::to_string(record) +
+                                       " of the " + tableName + " table (offset " +
+                                       std::to_string(at) + ")");
 }
 
 } // namespace bkw

@@ -1,12 +1,15 @@
-// Savegame file access: the open savegame, its header and directory entries.
+// Savegame file access: the open savegame, its header and directory entries, raw records and the
+// file layer's errors.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace bkw {
@@ -45,12 +48,38 @@ public:
     using TFileError::TFileError;
 };
 
+// A path in quotes, and the text of an errno value, for the errors' messages.
+std::string Quoted(const std::filesystem::path& path);
+std::string ErrnoText(int error);
+
+// The errors' messages, one form per kind:
+//   Cannot open file "<file>": <reason>.
+//   Stream read error in "<file>": <problem>.
+//   Range check error in "<file>": <problem>.
+//   Cannot <action> file "<file>": <reason>.
+TOpenError OpenError(const std::filesystem::path& file, const std::string& reason);
+TReadError ReadError(const std::filesystem::path& file, const std::string& problem);
+TRangeError RangeError(const std::filesystem::path& file, const std::string& problem);
+TWriteError WriteError(std::string_view action, const std::filesystem::path& file,
+                       const std::string& reason);
+
 // Selects the record constructor that leaves the bytes unset, for a table read to fill.
 struct TUnfilled {};
 
-// Helpers for the errors' messages: a path in quotes, and the text of an errno value.
-std::string Quoted(const std::filesystem::path& path);
-std::string ErrnoText(int error);
+// A record as stored in the savegame: `RecordSize` raw bytes, its fields decoded at their
+// offsets. A default-made record is all zeros.
+template <std::size_t RecordSize> struct TRecordBytes {
+    static constexpr std::size_t Size = RecordSize;
+
+    TRecordBytes() : Bytes{} {}
+    explicit TRecordBytes(TUnfilled) {}
+
+    std::array<std::uint8_t, Size> Bytes;
+
+protected:
+    std::uint16_t U16At(std::size_t offset) const { return LoadU16(&Bytes[offset]); }
+    std::int32_t I32At(std::size_t offset) const { return LoadI32(&Bytes[offset]); }
+};
 
 // Savegame header layout.
 inline constexpr std::int32_t FormatWordOffset = 0;
@@ -74,8 +103,6 @@ public:
     std::size_t Read(void* buffer, std::size_t count);
     // Reads exactly `count` bytes or raises TReadError; `what` names the item for the message.
     void ReadExact(void* buffer, std::size_t count, const std::string& what);
-
-    std::string Describe() const; // "\"<path>\"" for messages
 
 private:
     std::filesystem::path FPath;
@@ -102,22 +129,29 @@ TTableHeader ReadTableHeader(TSaveStream& stream, std::int32_t entryOffset, std:
 void ReadRecordBlock(TSaveStream& stream, std::uint8_t* out, const TTableHeader& header,
                      std::int32_t recordSize, const std::string& tableName);
 
-// Reads `header.Count` records of TRecord from the stream's position into a new array. The
-// records are raw byte blocks, so the whole table arrives with one read. They are made unfilled:
-// zeroing them first would add a pass over the table as long as the read itself.
+// One table as a load delivers it: its directory values and its records in file order.
+template <typename TRecord> struct TLoadedTable {
+    TTableHeader Header;
+    std::vector<TRecord> Items;
+};
+
+// Loads the table whose directory entry is at `entryOffset`. The records are raw byte blocks,
+// so the whole table arrives with one read. They are made unfilled: zeroing them first would
+// add a pass over the table as long as the read itself.
 template <typename TRecord>
-std::vector<TRecord> ReadRecords(TSaveStream& stream, const TTableHeader& header,
-                                 const std::string& tableName) {
+TLoadedTable<TRecord> LoadTable(TSaveStream& stream, std::int32_t entryOffset,
+                                const std::string& tableName) {
     static_assert(sizeof(TRecord) == TRecord::Size, "records are plain byte blocks");
-    std::vector<TRecord> items;
-    items.reserve(static_cast<std::size_t>(header.Count));
-    for (std::int32_t i = 0; i < header.Count; ++i)
-        items.emplace_back(TUnfilled{});
-    if (!items.empty()) {
-        ReadRecordBlock(stream, reinterpret_cast<std::uint8_t*>(items.data()), header,
-                        TRecord::Size, tableName);
-    }
-    return items;
+    constexpr auto recordSize = static_cast<std::int32_t>(TRecord::Size);
+    TLoadedTable<TRecord> table;
+    table.Header = ReadTableHeader(stream, entryOffset, recordSize, tableName);
+    table.Items.reserve(static_cast<std::size_t>(table.Header.Count));
+    for (std::int32_t i = 0; i < table.Header.Count; ++i)
+        table.Items.emplace_back(TUnfilled{});
+    if (!table.Items.empty())
+        ReadRecordBlock(stream, reinterpret_cast<std::uint8_t*>(table.Items.data()), table.Header,
+                        recordSize, tableName);
+    return table;
 }
 
 } // namespace bkw

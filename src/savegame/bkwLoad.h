@@ -15,9 +15,13 @@ enum class TLoadOutcome { loLoaded, loNoFile, loCompressed };
 
 using TLoadProgress = std::function<void(const std::string& stage)>;
 
+// What the user is told: the stages of a load as they begin, then its outcome.
 inline const std::string StageNations = "Loading Nations...";
 inline const std::string StageStaff = "Loading Staff...";
 inline const std::string StageInitializing = "Initializing...";
+inline const std::string LoadedText = "Savegame Loaded.";
+inline const std::string NoFileText = "Some problem occured. Try again.";
+inline const std::string CompressedText = "SaveGame MUST be uncompressed.";
 
 struct TLoadResult {
     TLoadOutcome Outcome = TLoadOutcome::loNoFile;

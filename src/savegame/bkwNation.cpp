@@ -11,10 +11,10 @@ std::string TNationRecord::Name() const {
 }
 
 void TcmNations::Load(TSaveStream& stream) {
-    const TTableHeader header = ReadTableHeader(stream, EntryOffset, RecordSize, "nation");
-    Items = ReadRecords<TNationRecord>(stream, header, "nation");
-    DataOffset = header.DataOffset;
-    Count = header.Count;
+    TLoadedTable<TNationRecord> nations = LoadTable<TNationRecord>(stream, EntryOffset, "nation");
+    Items = std::move(nations.Items);
+    DataOffset = nations.Header.DataOffset;
+    Count = nations.Header.Count;
 }
 
 } // namespace bkw

@@ -11,17 +11,13 @@
 namespace bkw {
 
 // One nation record, 290 bytes as stored in the savegame.
-struct TNationRecord {
-    static constexpr std::size_t Size = 290;
+struct TNationRecord : TRecordBytes<290> {
+    using TRecordBytes::TRecordBytes;
+
     static constexpr std::size_t NameOffset = 87;
     static constexpr std::size_t NameLength = 26;
     static constexpr std::size_t EUStatusOffset = 127;
     static constexpr std::uint8_t EUMember = 2;
-
-    TNationRecord() : Bytes{} {}
-    explicit TNationRecord(TUnfilled) {}
-
-    std::array<std::uint8_t, Size> Bytes;
 
     // The name up to its first zero byte, at most 26 bytes, bytes kept as they are.
     std::string Name() const;

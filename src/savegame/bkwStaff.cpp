@@ -3,16 +3,15 @@
 namespace bkw {
 
 void TcmStaffs::Load(TSaveStream& stream) {
-    const TTableHeader staff = ReadTableHeader(stream, StaffEntryOffset, StaffRecordSize, "staff");
-    std::vector<TStaffRecord> staffItems = ReadRecords<TStaffRecord>(stream, staff, "staff");
-    const TTableHeader players =
-        ReadTableHeader(stream, PlayerEntryOffset, PlayerRecordSize, "player");
-    PlayerItems = ReadRecords<TPlayerRecord>(stream, players, "player");
-    StaffItems = std::move(staffItems);
-    StaffDataOffset = staff.DataOffset;
-    StaffCount = staff.Count;
-    PlayerDataOffset = players.DataOffset;
-    PlayerCount = players.Count;
+    TLoadedTable<TStaffRecord> staff = LoadTable<TStaffRecord>(stream, StaffEntryOffset, "staff");
+    TLoadedTable<TPlayerRecord> players =
+        LoadTable<TPlayerRecord>(stream, PlayerEntryOffset, "player");
+    StaffItems = std::move(staff.Items);
+    StaffDataOffset = staff.Header.DataOffset;
+    StaffCount = staff.Header.Count;
+    PlayerItems = std::move(players.Items);
+    PlayerDataOffset = players.Header.DataOffset;
+    PlayerCount = players.Header.Count;
 }
 
 } // namespace bkw

@@ -5,13 +5,15 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace bkw {
 
 // One staff record, 110 bytes as stored in the savegame.
-struct TStaffRecord {
-    static constexpr std::size_t Size = 110;
+struct TStaffRecord : TRecordBytes<110> {
+    using TRecordBytes::TRecordBytes;
+
     static constexpr std::size_t IdentityLength = 24;
     static constexpr std::size_t AgeOffset = 24;
     static constexpr std::size_t NationOffset = 26;
@@ -19,17 +21,12 @@ struct TStaffRecord {
     static constexpr std::size_t FreeTransferMarkOffset = 57;
     static constexpr std::size_t PlayerIndexOffset = 97;
 
-    TStaffRecord() : Bytes{} {}
-    explicit TStaffRecord(TUnfilled) {}
-
-    std::array<std::uint8_t, Size> Bytes;
-
     const std::uint8_t* Identity() const { return Bytes.data(); }
-    std::uint16_t Age() const { return LoadU16(&Bytes[AgeOffset]); }
-    std::int32_t Nation() const { return LoadI32(&Bytes[NationOffset]); }
-    std::int32_t SecondNation() const { return LoadI32(&Bytes[SecondNationOffset]); }
-    std::int32_t FreeTransferMark() const { return LoadI32(&Bytes[FreeTransferMarkOffset]); }
-    std::int32_t PlayerIndex() const { return LoadI32(&Bytes[PlayerIndexOffset]); }
+    std::uint16_t Age() const { return U16At(AgeOffset); }
+    std::int32_t Nation() const { return I32At(NationOffset); }
+    std::int32_t SecondNation() const { return I32At(SecondNationOffset); }
+    std::int32_t FreeTransferMark() const { return I32At(FreeTransferMarkOffset); }
+    std::int32_t PlayerIndex() const { return I32At(PlayerIndexOffset); }
 };
 
 // The playing roles, in the order of the player record's role bytes.
@@ -49,21 +46,27 @@ enum TRole : int {
     roFreeRole,
 };
 
+// The roles as the user sees them, in the same order.
+inline constexpr std::array<std::string_view, RoleCount> RoleCaptions = {
+    "Goalkeeper", "Sweeper",
+    "Defender",   "Defensive Midfielder",
+    "Midfielder", "Attacking Midfielder",
+    "Attacker",   "Wing Back",
+    "Right Side", "Left Side",
+    "Central",    "Free Role",
+};
+
 // One player record, 70 bytes as stored in the savegame.
-struct TPlayerRecord {
-    static constexpr std::size_t Size = 70;
+struct TPlayerRecord : TRecordBytes<70> {
+    using TRecordBytes::TRecordBytes;
+
     static constexpr std::size_t AbilityOffset = 5;
     static constexpr std::size_t PotentialOffset = 7;
     static constexpr std::size_t PositionsOffset = 15;
     static constexpr std::uint8_t FitsRole = 20;
 
-    TPlayerRecord() : Bytes{} {}
-    explicit TPlayerRecord(TUnfilled) {}
-
-    std::array<std::uint8_t, Size> Bytes;
-
-    std::uint16_t Ability() const { return LoadU16(&Bytes[AbilityOffset]); }
-    std::uint16_t Potential() const { return LoadU16(&Bytes[PotentialOffset]); }
+    std::uint16_t Ability() const { return U16At(AbilityOffset); }
+    std::uint16_t Potential() const { return U16At(PotentialOffset); }
     std::uint8_t Position(int role) const { return Bytes[PositionsOffset + role]; }
     bool Fits(int role) const { return Position(role) == FitsRole; }
 };

@@ -1,6 +1,7 @@
 #include "searchfile/bkwSearchFile.h"
 
 #include "savegame/bkwCommon.h"
+#include "savegame/bkwFileCalls.h"
 
 #include <array>
 #include <cerrno>
@@ -82,9 +83,9 @@ bool IsPlainFileName(const std::string& name) {
 
 std::FILE* OpenForWriting(const std::filesystem::path& path) {
 #ifdef _WIN32
-    return _wfopen(path.c_str(), L"wb");
+    return filecalls::Open(path, "wb");
 #else
-    return std::fopen(path.c_str(), "wbx");
+    return filecalls::Open(path, "wbx");
 #endif
 }
 
@@ -117,8 +118,7 @@ void ReplaceFile(const std::filesystem::path& target, const std::vector<std::uin
             break;
     }
     if (file == nullptr) {
-        const std::string reason = ErrnoText(errno);
-        throw TWriteError("Cannot create file " + Quoted(target) + ": " + reason + ".");
+        throw WriteError("create", target, ErrnoText(errno));
     }
 
     errno = 0;
@@ -129,15 +129,13 @@ void ReplaceFile(const std::filesystem::path& target, const std::vector<std::uin
     std::error_code ignored;
     if (!written || !closed) {
         std::filesystem::remove(temporary, ignored);
-        throw TWriteError("Cannot write file " + Quoted(target) + ": " + ErrnoText(writeError) +
-                          ".");
+        throw WriteError("write", target, ErrnoText(writeError));
     }
     std::error_code renameError;
     std::filesystem::rename(temporary, target, renameError);
     if (renameError) {
         std::filesystem::remove(temporary, ignored);
-        throw TWriteError("Cannot replace file " + Quoted(target) + ": " + renameError.message() +
-                          ".");
+        throw WriteError("replace", target, renameError.message());
     }
 }
 
@@ -173,10 +171,9 @@ bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFound
     const std::filesystem::path path = SearchFilePath(name);
     std::error_code error;
     if (!std::filesystem::is_directory(path.parent_path(), error))
-        throw TWriteError("Cannot create file " + Quoted(path) +
-                          ": the directory \"search\" does "
-                          "not exist in " +
-                          Quoted(std::filesystem::current_path(error)) + ".");
+        throw WriteError("create", path,
+                         "the directory \"search\" does not exist in " +
+                             Quoted(std::filesystem::current_path(error)));
 
     if (std::filesystem::exists(path, error) &&
         !(dialogs.Confirm && dialogs.Confirm(DisplayName(name) + " exists. Overwrite?")))

@@ -1,6 +1,6 @@
 // bkw-search as a user runs it: arguments in, search file, messages and exit status out.
-#include "ChildProcess.h"
 #include "SaveGameBuilder.h"
+#include "SearchToolRun.h"
 
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
@@ -52,9 +52,7 @@ TSaveGameBuilder SmallSaveGame() {
 const bkw::TFoundStaff AllPlayers = {0, 2, 3, 4, 5};
 
 bkw::TcmStaffs StaffsOf(const TSaveGameBuilder& game) {
-    bkw::TcmStaffs staffs;
-    staffs.StaffItems = game.Staff;
-    return staffs;
+    return game.Tables().Staffs;
 }
 
 // Failure messages name a table case by its label.
@@ -84,7 +82,7 @@ protected:
 
     TChildResult Run(const std::vector<std::string>& arguments,
                      const std::optional<std::string>& terminalInput = std::nullopt) const {
-        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path(), terminalInput);
+        return bkwtest::RunSearchTool(arguments, Dir.Path(), terminalInput);
     }
 
     std::filesystem::path SearchFile(const std::string& name) const {
@@ -174,8 +172,8 @@ TEST(RoleNames, EachNameSelectsItsRoleByte) {
                                          "right-side", "left-side",
                                          "central",    "free-role"};
     for (int role = 0; role < bkw::RoleCount; ++role) {
-        const TChildResult result = bkwtest::RunChild(
-            BKW_SEARCH_EXE, {SaveGame, "--list", "--role", names[role]}, dir.Path());
+        const TChildResult result =
+            bkwtest::RunSearchTool({SaveGame, "--list", "--role", names[role]}, dir.Path());
         EXPECT_EQ(result.ExitCode, 0) << names[role] << ": " << result.Err;
         EXPECT_EQ(result.Out.substr(0, result.Out.find('\t')), std::to_string(role)) << names[role];
         EXPECT_EQ(std::count(result.Out.begin(), result.Out.end(), '\n'), 1) << names[role];
@@ -281,7 +279,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     const TChildResult version = Run({"--version"});
     EXPECT_EQ(version.ExitCode, 0);
-    EXPECT_EQ(version.Out, "bkw-search 2.1.1.19\n");
+    EXPECT_EQ(version.Out, "bkw-search " BKW_EXPECTED_VERSION "\n");
     EXPECT_EQ(version.Err, "");
 
     const TChildResult help = Run({"--help"});

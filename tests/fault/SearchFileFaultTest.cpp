@@ -42,15 +42,14 @@ private:
 
 // Staff records whose identity bytes differ from record to record.
 bkw::TcmStaffs NumberedStaff(int count) {
-    bkw::TcmStaffs staffs;
+    bkwtest::TSaveGameBuilder game;
     for (int i = 0; i < count; ++i) {
         bkw::TStaffRecord record;
         for (std::size_t b = 0; b < record.Bytes.size(); ++b)
             record.Bytes[b] = static_cast<std::uint8_t>(i * 7 + b);
-        staffs.StaffItems.push_back(record);
+        game.Staff.push_back(record);
     }
-    staffs.StaffCount = count;
-    return staffs;
+    return game.Tables().Staffs;
 }
 
 std::vector<std::string> FileNamesIn(const fs::path& dir) {

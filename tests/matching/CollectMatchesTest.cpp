@@ -19,21 +19,7 @@ using bkw::roGoalkeeper;
 using bkw::TRole;
 using bkw::TSearchCriteria;
 
-struct TTables {
-    bkw::TcmNations Nations;
-    bkw::TcmStaffs Staffs;
-};
-
-TTables ToTables(const bkwtest::TSaveGameBuilder& builder) {
-    TTables tables;
-    tables.Nations.Items = builder.Nations;
-    tables.Nations.Count = static_cast<std::int32_t>(builder.Nations.size());
-    tables.Staffs.StaffItems = builder.Staff;
-    tables.Staffs.StaffCount = static_cast<std::int32_t>(builder.Staff.size());
-    tables.Staffs.PlayerItems = builder.Players;
-    tables.Staffs.PlayerCount = static_cast<std::int32_t>(builder.Players.size());
-    return tables;
-}
+using bkwtest::TTables;
 
 std::uint16_t RoleBits(std::initializer_list<TRole> roles) {
     std::uint16_t bits = 0;
@@ -167,7 +153,7 @@ TTables SquadTables() {
         b.Players[static_cast<std::size_t>(b.Staff[nearMiss].PlayerIndex())];
     nearMissPlayer.Bytes[bkw::TPlayerRecord::PositionsOffset + roGoalkeeper] = 19;
     nearMissPlayer.Bytes[bkw::TPlayerRecord::PositionsOffset + roAttacker] = 21;
-    TTables tables = ToTables(b);
+    TTables tables = b.Tables();
     PlantPastTheEnd(tables.Nations.Items, b.Nations[0]);
     bkwtest::TSaveGameBuilder topPlayer;
     topPlayer.AddPlayer({.Ability = 65535, .Potential = 65535, .RolesFitted = 0x0FFF});
@@ -182,7 +168,7 @@ TTables WideFieldTables() {
     for (const std::uint16_t value :
          {std::uint16_t{65535}, std::uint16_t{0x8000}, std::uint16_t{0x7FFF}})
         b.AddPlayingStaff({.Age = value}, {.Ability = value, .Potential = value});
-    return ToTables(b);
+    return b.Tables();
 }
 
 struct TMatchCase {
@@ -291,7 +277,7 @@ TEST(CollectMatches, EachRoleIsReadFromItsOwnByte) {
     bkwtest::TSaveGameBuilder b;
     for (int role = 0; role < bkw::RoleCount; ++role)
         b.AddPlayingStaff({}, {.RolesFitted = RoleBits({static_cast<TRole>(role)})});
-    const TTables tables = ToTables(b);
+    const TTables tables = b.Tables();
     for (int role = 0; role < bkw::RoleCount; ++role) {
         SCOPED_TRACE("role " + std::to_string(role));
         ExpectMatches(tables, {"", TCriteria().Role(static_cast<TRole>(role)), {role}});

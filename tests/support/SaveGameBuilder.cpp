@@ -98,6 +98,17 @@ void TSaveGameBuilder::Write(const std::filesystem::path& path) const {
     WriteFileBytes(path, Bytes());
 }
 
+TTables TSaveGameBuilder::Tables() const {
+    TTables tables;
+    tables.Nations.Items.assign(Nations.begin(), Nations.end());
+    tables.Nations.Count = static_cast<std::int32_t>(Nations.size());
+    tables.Staffs.StaffItems.assign(Staff.begin(), Staff.end());
+    tables.Staffs.StaffCount = static_cast<std::int32_t>(Staff.size());
+    tables.Staffs.PlayerItems.assign(Players.begin(), Players.end());
+    tables.Staffs.PlayerCount = static_cast<std::int32_t>(Players.size());
+    return tables;
+}
+
 TTempDir::TTempDir() {
     std::random_device entropy;
     FPath = std::filesystem::temp_directory_path() /

@@ -32,6 +32,12 @@ struct TPlayerSpec {
     std::uint16_t RolesFitted = 0; // bit k set: role k has the byte 20
 };
 
+// The tables a load of a built savegame gives.
+struct TTables {
+    bkw::TcmNations Nations;
+    bkw::TcmStaffs Staffs;
+};
+
 class TSaveGameBuilder {
 public:
     std::int32_t FormatWord = 3;
@@ -50,6 +56,8 @@ public:
 
     std::vector<std::uint8_t> Bytes() const;
     void Write(const std::filesystem::path& path) const;
+    // The records as tables, without a file (the directory overrides do not apply).
+    TTables Tables() const;
 };
 
 // A fresh directory below the system's temporary directory, removed with everything in it.
