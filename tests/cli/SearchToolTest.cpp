@@ -26,6 +26,11 @@ constexpr std::uint16_t Goalkeeper = 1u << bkw::roGoalkeeper;
 
 const std::string Hint = "Try 'bkw-search --help'.\n";
 const std::string SaveGame = "game.sav";
+#ifdef _WIN32
+const std::string KeptFile = "search\\keep.pls";
+#else
+const std::string KeptFile = "search/keep.pls";
+#endif
 
 // Nations: England (EU), Brazil, and a name with an 8-bit byte. Staff, by position:
 //   0  age 17, England,             ability 120, potential 170, attacker + free role
@@ -408,8 +413,9 @@ TEST_P(OverwriteTest, ReplacesOnlyWhenForcedOrConfirmed) {
         EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("keep")), old);
     }
     if (!c.TerminalInput && !c.Force) {
-        EXPECT_EQ(result.Err, "bkw-search: search/keep.pls exists; there is no terminal to ask, "
-                              "so it is kept. Use --force to overwrite it.\n");
+        EXPECT_EQ(result.Err, "bkw-search: " + KeptFile +
+                                  " exists; there is no terminal to ask, so it is kept. Use "
+                                  "--force to overwrite it.\n");
     }
 }
 
