@@ -17,11 +17,34 @@
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
+#include <sys/resource.h>
 
 namespace bkw::bench {
 namespace {
 
 enum class TPages { pgWarmHeap, pgFreshPages };
+
+long MinorFaultsSoFar() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+// The minor page faults of the timed passes, per pass, as the counter "minor_faults".
+class TFaultCounter {
+public:
+    void Resume() { FStart = MinorFaultsSoFar(); }
+    void Pause() { FFaults += MinorFaultsSoFar() - FStart; }
+    void Report(benchmark::State& state) const {
+        if (state.iterations() > 0)
+            state.counters["minor_faults"] =
+                static_cast<double>(FFaults) / static_cast<double>(state.iterations());
+    }
+
+private:
+    long FStart = 0;
+    long FFaults = 0;
+};
 
 void GiveBackFreeMemory() {
 #ifdef __GLIBC__
@@ -57,12 +80,16 @@ void ReadFileBytes(benchmark::State& state, const TWorkload& workload, TPages pa
     WarmPageCache(workload.SaveGame);
     const std::size_t size = std::filesystem::file_size(workload.SaveGame);
     std::unique_ptr<std::uint8_t[]> bytes;
+    TFaultCounter faults;
     for (auto _ : state) {
         PrepareFreshPass(state, pages, [&] { bytes.reset(); });
+        faults.Resume();
         bytes = ReadWholeFile(workload.SaveGame, size);
         benchmark::DoNotOptimize(bytes.get());
         benchmark::ClobberMemory();
+        faults.Pause();
     }
+    faults.Report(state);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
@@ -71,17 +98,21 @@ void LoadSaveGameBench(benchmark::State& state, const TWorkload& workload, TPage
     WarmPageCache(workload.SaveGame);
     TcmNations nations;
     TcmStaffs staffs;
+    TFaultCounter faults;
     for (auto _ : state) {
         PrepareFreshPass(state, pages, [&] {
             nations = TcmNations();
             staffs = TcmStaffs();
         });
+        faults.Resume();
         const TLoadResult result = LoadSaveGame(workload.SaveGame, nullptr, nations, staffs);
         if (result.Outcome != TLoadOutcome::loLoaded)
             throw std::runtime_error(workload.SaveGame.string() + " did not load");
         benchmark::DoNotOptimize(staffs.StaffItems.data());
         benchmark::ClobberMemory();
+        faults.Pause();
     }
+    faults.Report(state);
     const std::int64_t tableBytes = TableBytes(nations, staffs);
     state.SetBytesProcessed(state.iterations() * tableBytes);
     state.counters["table_bytes"] = static_cast<double>(tableBytes);

@@ -33,15 +33,24 @@ TWriteError WriteError(std::string_view action, const std::filesystem::path& fil
                        ".");
 }
 
+TMemoryError MemoryError(const std::filesystem::path& file, const std::string& problem) {
+    return TMemoryError("Out of memory for " + Quoted(file) + ": " + problem + ".");
+}
+
+void ThrowTableTooLarge(const TSaveStream& stream, const std::string& tableName, std::int32_t count,
+                        std::int32_t recordSize) {
+    const std::int64_t bytes = static_cast<std::int64_t>(count) * recordSize;
+    throw MemoryError(stream.Path(), "the " + tableName + " table needs " + std::to_string(bytes) +
+                                         " bytes for " + std::to_string(count) + " records");
+}
+
 TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored))
-        throw OpenError(path, "it is a folder, not a savegame");
-    errno = 0;
-    // Read-only: the C runtime shares reading and writing on Windows, so the game may hold it.
-    FFile = filecalls::Open(path, "rb");
-    if (FFile == nullptr)
-        throw OpenError(path, ErrnoText(errno));
+    const filecalls::TReadOpen opened = filecalls::OpenRegularFileForReading(path);
+    if (opened.NotAFile != nullptr)
+        throw OpenError(path, "it is " + std::string(opened.NotAFile) + ", not a savegame");
+    if (opened.File == nullptr)
+        throw OpenError(path, ErrnoText(opened.Error));
+    FFile = opened.File;
     FSize = filecalls::Length(FFile);
     if (FSize < 0) {
         std::fclose(FFile);

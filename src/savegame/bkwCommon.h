@@ -2,11 +2,14 @@
 // file layer's errors.
 #pragma once
 
+#include "savegame/bkwTableMemory.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -47,6 +50,11 @@ class TWriteError : public TFileError {
 public:
     using TFileError::TFileError;
 };
+// A table too large for the memory the program may have.
+class TMemoryError : public TFileError {
+public:
+    using TFileError::TFileError;
+};
 
 // A path in quotes, and the text of an errno value, for the errors' messages.
 std::string Quoted(const std::filesystem::path& path);
@@ -57,11 +65,13 @@ std::string ErrnoText(int error);
 //   Stream read error in "<file>": <problem>.
 //   Range check error in "<file>": <problem>.
 //   Cannot <action> file "<file>": <reason>.
+//   Out of memory for "<file>": <problem>.
 TOpenError OpenError(const std::filesystem::path& file, const std::string& reason);
 TReadError ReadError(const std::filesystem::path& file, const std::string& problem);
 TRangeError RangeError(const std::filesystem::path& file, const std::string& problem);
 TWriteError WriteError(std::string_view action, const std::filesystem::path& file,
                        const std::string& reason);
+TMemoryError MemoryError(const std::filesystem::path& file, const std::string& problem);
 
 // Selects the record constructor that leaves the bytes unset, for a table read to fill.
 struct TUnfilled {};
@@ -132,8 +142,12 @@ void ReadRecordBlock(TSaveStream& stream, std::uint8_t* out, const TTableHeader&
 // One table as a load delivers it: its directory values and its records in file order.
 template <typename TRecord> struct TLoadedTable {
     TTableHeader Header;
-    std::vector<TRecord> Items;
+    TTableArray<TRecord> Items;
 };
+
+// Raises TMemoryError for a table of `count` records of `recordSize` bytes that got no memory.
+[[noreturn]] void ThrowTableTooLarge(const TSaveStream& stream, const std::string& tableName,
+                                     std::int32_t count, std::int32_t recordSize);
 
 // Loads the table whose directory entry is at `entryOffset`. The records are raw byte blocks,
 // so the whole table arrives with one read. They are made unfilled: zeroing them first would
@@ -145,7 +159,11 @@ TLoadedTable<TRecord> LoadTable(TSaveStream& stream, std::int32_t entryOffset,
     constexpr auto recordSize = static_cast<std::int32_t>(TRecord::Size);
     TLoadedTable<TRecord> table;
     table.Header = ReadTableHeader(stream, entryOffset, recordSize, tableName);
-    table.Items.reserve(static_cast<std::size_t>(table.Header.Count));
+    try {
+        table.Items.reserve(static_cast<std::size_t>(table.Header.Count));
+    } catch (const std::bad_alloc&) {
+        ThrowTableTooLarge(stream, tableName, table.Header.Count, recordSize);
+    }
     for (std::int32_t i = 0; i < table.Header.Count; ++i)
         table.Items.emplace_back(TUnfilled{});
     if (!table.Items.empty())

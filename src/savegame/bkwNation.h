@@ -27,7 +27,7 @@ struct TNationRecord : TRecordBytes<290> {
 
 class TcmNations {
 public:
-    std::vector<TNationRecord> Items;
+    TTableArray<TNationRecord> Items;
     static constexpr std::int32_t EntryOffset = 3764;
     static constexpr std::int32_t RecordSize = static_cast<std::int32_t>(TNationRecord::Size);
     std::int32_t DataOffset = 0;

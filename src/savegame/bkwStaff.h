@@ -73,13 +73,13 @@ struct TPlayerRecord : TRecordBytes<70> {
 
 class TcmStaffs {
 public:
-    std::vector<TStaffRecord> StaffItems;
+    TTableArray<TStaffRecord> StaffItems;
     static constexpr std::int32_t StaffEntryOffset = 4300;
     static constexpr std::int32_t StaffRecordSize = static_cast<std::int32_t>(TStaffRecord::Size);
     std::int32_t StaffDataOffset = 0;
     std::int32_t StaffCount = 0;
 
-    std::vector<TPlayerRecord> PlayerItems;
+    TTableArray<TPlayerRecord> PlayerItems;
     static constexpr std::int32_t PlayerEntryOffset = 5104;
     static constexpr std::int32_t PlayerRecordSize = static_cast<std::int32_t>(TPlayerRecord::Size);
     std::int32_t PlayerDataOffset = 0;

@@ -88,7 +88,7 @@ private:
 
 // Leaves `record` in the spare capacity just past the end of `items`.
 template <typename TRecord>
-void PlantPastTheEnd(std::vector<TRecord>& items, const TRecord& record) {
+void PlantPastTheEnd(bkw::TTableArray<TRecord>& items, const TRecord& record) {
     items.push_back(record);
     items.pop_back();
 }

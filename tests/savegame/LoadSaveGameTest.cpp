@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -103,6 +104,9 @@ std::vector<TBrokenCase> BrokenCases() {
         {"FormatWordFour", [](auto& b) { b.FormatWord = 4; }, TBrokenCase::Compressed},
         {"FormatWordZero", [](auto& b) { b.FormatWord = 0; }, TBrokenCase::Compressed},
         {"FormatWordNegative", [](auto& b) { b.FormatWord = -3; }, TBrokenCase::Compressed},
+        // 03 01 00 00: the low byte alone says 3.
+        {"FormatWordThreeInTheLowByteOnly", [](auto& b) { b.FormatWord = 0x103; },
+         TBrokenCase::Compressed},
         {"EmptyFile", [](auto& b) { b.TruncateTo = 0; }, TBrokenCase::ReadError},
         {"ShorterThanFormatWord", [](auto& b) { b.TruncateTo = 3; }, TBrokenCase::ReadError},
         {"EndsBeforeNationEntry", [](auto& b) { b.TruncateTo = 100; }, TBrokenCase::ReadError},
@@ -192,6 +196,20 @@ TEST_P(TableSize, CountIsTheSizeDividedByTheRecordSize) {
     EXPECT_EQ(static_cast<std::size_t>(Nations.Count), GetParam().Nations);
     EXPECT_EQ(Staffs.StaffItems.size(), GetParam().Staff);
     EXPECT_EQ(Staffs.PlayerItems.size(), GetParam().Players);
+    // Whatever the layout, the records are the builder's, in table order.
+    for (std::size_t i = 0; i < Nations.Items.size() && i < builder.Nations.size(); ++i)
+        EXPECT_EQ(Nations.Items[i].Bytes, builder.Nations[i].Bytes) << "nation " << i;
+    for (std::size_t i = 0; i < Staffs.StaffItems.size() && i < builder.Staff.size(); ++i)
+        EXPECT_EQ(Staffs.StaffItems[i].Bytes, builder.Staff[i].Bytes) << "staff " << i;
+    for (std::size_t i = 0; i < Staffs.PlayerItems.size() && i < builder.Players.size(); ++i)
+        EXPECT_EQ(Staffs.PlayerItems[i].Bytes, builder.Players[i].Bytes) << "player " << i;
+}
+
+using bkwtest::TTable;
+// The table named first is the last in the file, so its partial record lies past the end.
+void LastInFile(TSaveGameBuilder& b, TTable last) {
+    b.Order.erase(std::find(b.Order.begin(), b.Order.end(), last));
+    b.Order.push_back(last);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -200,6 +218,36 @@ INSTANTIATE_TEST_SUITE_P(
         TSizeCase{"AllRecords", [](auto&) {}, 4, 4, 3},
         TSizeCase{"PartialLastRecordIgnored", [](auto& b) { b.NationEntry.DataSize = 1000; }, 3, 4,
                   3},
+        TSizeCase{"PartialNationInsideTheFile",
+                  [](auto& b) { b.NationEntry.DataSize = 4 * 290 + 289; }, 4, 4, 3},
+        TSizeCase{"PartialNationPastTheEnd",
+                  [](auto& b) {
+                      LastInFile(b, TTable::Nations);
+                      b.NationEntry.DataSize = 4 * 290 + 289;
+                  },
+                  4, 4, 3},
+        TSizeCase{"PartialStaffInsideTheFile", [](auto& b) { b.StaffEntry.DataSize = 4 * 110 + 109; },
+                  4, 4, 3},
+        TSizeCase{"PartialStaffPastTheEnd",
+                  [](auto& b) {
+                      LastInFile(b, TTable::Staff);
+                      b.StaffEntry.DataSize = 4 * 110 + 109;
+                  },
+                  4, 4, 3},
+        TSizeCase{"PartialPlayerInsideTheFile",
+                  [](auto& b) {
+                      LastInFile(b, TTable::Staff);
+                      b.PlayerEntry.DataSize = 3 * 70 + 69;
+                  },
+                  4, 4, 3},
+        TSizeCase{"PartialPlayerPastTheEnd", [](auto& b) { b.PlayerEntry.DataSize = 3 * 70 + 69; },
+                  4, 4, 3},
+        TSizeCase{"OutOfFileOrderWithGaps",
+                  [](auto& b) {
+                      b.Order = {TTable::Players, TTable::Staff, TTable::Nations};
+                      b.GapBytes = 37;
+                  },
+                  4, 4, 3},
         TSizeCase{"EmptyNationTable", [](auto& b) { b.NationEntry.DataSize = 0; }, 0, 4, 3},
         TSizeCase{"SmallerThanOneRecord", [](auto& b) { b.StaffEntry.DataSize = 109; }, 4, 0, 3},
         TSizeCase{"SmallNegativeSizeIsZero", [](auto& b) { b.PlayerEntry.DataSize = -69; }, 4, 4,

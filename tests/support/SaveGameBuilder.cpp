@@ -86,9 +86,21 @@ std::vector<std::uint8_t> TSaveGameBuilder::Bytes() const {
     for (std::size_t i = 0; i < out.size(); ++i)
         out[i] = static_cast<std::uint8_t>(i * 13 + 5);
     StoreI32(&out[0], FormatWord);
-    AppendTable(out, Nations, NationEntryAt, NationEntry);
-    AppendTable(out, Staff, StaffEntryAt, StaffEntry);
-    AppendTable(out, Players, PlayerEntryAt, PlayerEntry);
+    for (const TTable table : Order) {
+        for (std::size_t i = 0; i < GapBytes; ++i)
+            out.push_back(static_cast<std::uint8_t>(0x5C ^ (out.size() * 11)));
+        switch (table) {
+        case TTable::Nations:
+            AppendTable(out, Nations, NationEntryAt, NationEntry);
+            break;
+        case TTable::Staff:
+            AppendTable(out, Staff, StaffEntryAt, StaffEntry);
+            break;
+        case TTable::Players:
+            AppendTable(out, Players, PlayerEntryAt, PlayerEntry);
+            break;
+        }
+    }
     if (TruncateTo && *TruncateTo < out.size())
         out.resize(*TruncateTo);
     return out;

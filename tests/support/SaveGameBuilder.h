@@ -38,6 +38,8 @@ struct TTables {
     bkw::TcmStaffs Staffs;
 };
 
+enum class TTable { Nations, Staff, Players };
+
 class TSaveGameBuilder {
 public:
     std::int32_t FormatWord = 3;
@@ -46,6 +48,9 @@ public:
     std::vector<bkw::TPlayerRecord> Players;
     TEntryOverride NationEntry, StaffEntry, PlayerEntry;
     std::optional<std::size_t> TruncateTo; // cut the file to this many bytes
+    // Where the tables lie: in this order after the header, each after GapBytes of noise.
+    std::vector<TTable> Order = {TTable::Nations, TTable::Staff, TTable::Players};
+    std::size_t GapBytes = 0;
 
     // Unread bytes get a value derived from their position, so offset mistakes show.
     std::int32_t AddNation(const std::string& name, bool eu = false);
