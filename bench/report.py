@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Reads bkw-bench's JSON output and prints each performance target against its measurement.
 
-    report.py RESULTS.json [--peak "LABEL=KiB"]... [--markdown FILE]
+    report.py RESULTS.json [--peak "LABEL=KiB"]... [--process PROCESS.json] [--markdown FILE]
 
 Times are the medians of the repetitions (or the single run when there were none), in
 wall-clock time. A ratio compares two benchmarks of the same run. The exit status is 0 whether
@@ -84,22 +84,50 @@ class Report:
         if value is not None:
             self.rows.append((what, "(context)", format_time(value), ""))
 
-    def peak(self, label, kib, table_bytes):
-        limit = table_bytes + 16 * MIB
+    def counter(self, what, name, counter):
+        run = self.runs.get(name)
+        if run and counter in run[1]:
+            self.rows.append((what, "(context)", f"{run[1][counter]:,.0f}", ""))
+
+    def process(self, summary, limit):
+        cat, search = summary["cat"], summary["bkw-search"]
+        value = search["seconds"] / cat["seconds"]
+        what = f"bkw-search {' '.join(summary['options'])} / cat, 1x, whole process"
+        self.rows.append((what, f"<= {limit:g}x",
+                          f"{value:.2f}x ({format_time(search['seconds'] * 1e9)} / "
+                          f"{format_time(cat['seconds'] * 1e9)}, medians of {summary['runs']})",
+                          "PASS" if value <= limit else "MISS"))
+        self.rows.append(("minor page faults, bkw-search / cat", "(context)",
+                          f"{search['minor_faults']:,.0f} / {cat['minor_faults']:,.0f}", ""))
+
+    def peak(self, label, kib, table_bytes, slack_mib=16):
+        limit = table_bytes + slack_mib * MIB
         used = kib * 1024
         self.rows.append((f"peak memory, {label}",
-                          f"<= tables + 16 MiB = {limit / MIB:.1f} MiB",
+                          f"<= tables + {slack_mib} MiB = {limit / MIB:.1f} MiB",
                           f"{used / MIB:.1f} MiB (tables {table_bytes / MIB:.1f} MiB "
                           f"+ {(used - table_bytes) / MIB:.1f} MiB)",
                           "PASS" if used <= limit else "MISS"))
 
 
-def build_report(runs, peaks):
+# The load's target against one read of the same bytes, by where the memory comes from: a
+# process's first load is on fresh pages, and there it must not cost more than the read.
+LOAD_LIMITS = {"WarmHeap": 1.5, "FreshPages": 1.0}
+
+
+def build_report(runs, peaks, process):
     report = Report(runs)
     for regime in REGIMES:
         for size in SIZES:
             report.ratio(f"LoadSaveGame {regime} {size} / ReadFileBytes {regime} {size}",
-                         f"LoadSaveGame/{regime}/{size}", f"ReadFileBytes/{regime}/{size}", 1.5)
+                         f"LoadSaveGame/{regime}/{size}", f"ReadFileBytes/{regime}/{size}",
+                         LOAD_LIMITS[regime])
+    for size in SIZES:
+        for name in ("LoadSaveGame", "ReadFileBytes"):
+            report.counter(f"minor page faults per pass, {name} FreshPages {size}",
+                           f"{name}/FreshPages/{size}", "minor_faults")
+    if process:
+        report.process(process, 1.25)
     for size in SIZES:
         for search in SEARCHES:
             report.ratio(f"CollectMatches {search} {size} / ScanStaffAge {size}",
@@ -121,11 +149,14 @@ def build_report(runs, peaks):
     load = runs.get("LoadSaveGame/WarmHeap/1x")
     table_bytes = load[1].get("table_bytes") if load else None
     for label, kib in peaks:
+        # A typical search keeps a few thousand matches: it must stay within 8 MiB of the
+        # tables; a search of every player builds a file of megabytes, so it has 16.
+        slack = 8 if "every player" not in label else 16
         if table_bytes is None:
-            report.rows.append((f"peak memory, {label}", "<= tables + 16 MiB",
+            report.rows.append((f"peak memory, {label}", f"<= tables + {slack} MiB",
                                 f"{kib / 1024:.1f} MiB (table size unknown)", "-"))
         else:
-            report.peak(label, kib, int(table_bytes))
+            report.peak(label, kib, int(table_bytes), slack)
     return report.rows
 
 
@@ -172,6 +203,8 @@ def main():
     parser.add_argument("results", help="bkw-bench --benchmark_out JSON file")
     parser.add_argument("--peak", type=parse_peak, action="append", default=[],
                         metavar="LABEL=KiB", help="a peak resident set size to check")
+    parser.add_argument("--process", metavar="FILE",
+                        help="bench/process.py --json output: bkw-search against cat")
     parser.add_argument("--markdown", metavar="FILE", help="also write the table as Markdown")
     arguments = parser.parse_args()
     try:
@@ -180,7 +213,15 @@ def main():
         print(f"report.py: cannot read {arguments.results}: {error}", file=sys.stderr)
         return 2
 
-    rows = build_report(runs, arguments.peak)
+    process = None
+    if arguments.process:
+        try:
+            with open(arguments.process, encoding="utf-8") as f:
+                process = json.load(f)
+        except (OSError, ValueError) as error:
+            print(f"report.py: cannot read {arguments.process}: {error}", file=sys.stderr)
+            return 2
+    rows = build_report(runs, arguments.peak, process)
     machine = machine_lines(context)
     print("\n".join(machine))
     print(text_table(rows))

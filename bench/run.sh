@@ -73,18 +73,28 @@ say "bkw-bench ($REPETITIONS repetitions of each benchmark)"
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
 
+# The search the whole-process comparison runs: a typical one, written as a file.
+TYPICAL_SEARCH=(--age-below 21 --potential 150 --force)
+
 peak_args=()
+process_args=()
 if [ -x "$BUILD/src/cli/bkw-search" ]; then
     need_command /usr/bin/time time
     say "peak memory of bkw-search on savegame-1x.sav"
     list_kib=$(peak_kib --list)
     write_kib=$(peak_kib --name peak --force)
+    typical_kib=$(peak_kib "${TYPICAL_SEARCH[@]}")
     [ -n "$list_kib" ] && peak_args+=(--peak "bkw-search --list (every player)=$list_kib")
     [ -n "$write_kib" ] && peak_args+=(--peak "bkw-search writing search/peak.pls (every player)=$write_kib")
+    [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}=$typical_kib")
+    say "bkw-search against cat of savegame-1x.sav, whole processes"
+    python3 "$ROOT/bench/process.py" "$BUILD/src/cli/bkw-search" "$DATA/savegame-1x.sav" \
+        --runs "${BKW_PROCESS_RUNS:-15}" --json "$BUILD/bench-process.json" -- "${TYPICAL_SEARCH[@]}"
+    process_args=(--process "$BUILD/bench-process.json")
 else
-    say "no $BUILD/src/cli/bkw-search: peak memory not measured"
+    say "no $BUILD/src/cli/bkw-search: peak memory and whole-process time not measured"
 fi
 
 say "targets"
-python3 "$ROOT/bench/report.py" "$RESULTS" --markdown "$REPORT" "${peak_args[@]}"
+python3 "$ROOT/bench/report.py" "$RESULTS" --markdown "$REPORT" "${peak_args[@]}" "${process_args[@]}"
 echo "(results: $RESULTS; the table as Markdown: $REPORT)"
