@@ -149,6 +149,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCriteriaCase{"EU", {"--eu"}, {0, 3, 5}},
         TCriteriaCase{"FreeTransfer", {"--free-transfer"}, {2}},
         TCriteriaCase{"AgeAboveWithLeadingBlank", {"--age-above", " 50"}, {3, 5}},
+        TCriteriaCase{"AgeAboveNegativeValue", {"--age-above", "-1"}, AllPlayers},
+        TCriteriaCase{"AbilityInlineOptionIsNotANumber", {"--ability=--list"}, {0, 2, 3}},
         TCriteriaCase{"AgeBelow", {"--age-below", "17"}, {0}},
         TCriteriaCase{"AgeBelowNotANumberMeans90", {"--age-below", "x"}, {0, 2, 3, 4}},
         TCriteriaCase{"AbilityNotANumberMeans1", {"--ability", "x"}, {0, 2, 3}},
@@ -275,6 +277,98 @@ INSTANTIATE_TEST_SUITE_P(
                    {SaveGame, "other.sav"},
                    "unexpected argument 'other.sav': only one SAVEGAME is taken"}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// An option whose value is missing does not take the next option as its value.
+INSTANTIATE_TEST_SUITE_P(
+    OptionForAValue, UsageErrorTest,
+    ::testing::Values(
+        TUsageCase{"AbilityThenList",
+                   {SaveGame, "--ability", "--list"},
+                   "option '--ability' requires a value; '--list' is an option"},
+        TUsageCase{"NameThenForce",
+                   {SaveGame, "--name", "--force"},
+                   "option '--name' requires a value; '--force' is an option"},
+        TUsageCase{"NationThenEU",
+                   {SaveGame, "--nation", "--eu"},
+                   "option '--nation' requires a value; '--eu' is an option"},
+        TUsageCase{"AgeAboveThenSecondNation",
+                   {SaveGame, "--age-above", "--second-nation"},
+                   "option '--age-above' requires a value; '--second-nation' is an option"},
+        TUsageCase{"AgeBelowThenFreeTransfer",
+                   {SaveGame, "--age-below", "--free-transfer"},
+                   "option '--age-below' requires a value; '--free-transfer' is an option"},
+        TUsageCase{"PotentialThenShortlist",
+                   {SaveGame, "--potential", "--shortlist"},
+                   "option '--potential' requires a value; '--shortlist' is an option"},
+        TUsageCase{"RoleThenAValueTakingOption",
+                   {SaveGame, "--role", "--nation", "1"},
+                   "option '--role' requires a value; '--nation' is an option"},
+        TUsageCase{"NameThenAnOptionWithItsValue",
+                   {SaveGame, "--name", "--nation=1"},
+                   "option '--name' requires a value; '--nation=1' is an option"},
+        TUsageCase{"NameThenHelp",
+                   {SaveGame, "--name", "--help"},
+                   "option '--name' requires a value; '--help' is an option"},
+        TUsageCase{"NameThenVersion",
+                   {SaveGame, "--name", "--version"},
+                   "option '--name' requires a value; '--version' is an option"},
+        TUsageCase{"NameThenEndOfOptions",
+                   {SaveGame, "--name", "--", "x"},
+                   "option '--name' requires a value; '--' is an option"},
+        TUsageCase{"BeforeTheSaveGame",
+                   {"--ability", "--list", SaveGame},
+                   "option '--ability' requires a value; '--list' is an option"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// Values that only look like options are taken as given: "--opt=VALUE" always, and the next
+// argument when it is not one of the program's own options.
+struct TNameValueCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::string Name; // the file written: search/<Name>.pls
+};
+
+class NameValueTest : public SearchToolTest,
+                      public ::testing::WithParamInterface<TNameValueCase> {};
+
+TEST_P(NameValueTest, WritesTheFileUnderTheValueGiven) {
+    const TNameValueCase& c = GetParam();
+    std::vector<std::string> arguments = {SaveGame};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+
+    const TChildResult result = Run(arguments);
+
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, SavedText(c.Name, AllPlayers.size()));
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)),
+              Expected(TSearchFileKind::skPlayerSearch, AllPlayers));
+    const auto files = std::distance(std::filesystem::directory_iterator(Dir / "search"),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameValueTest,
+    ::testing::Values(TNameValueCase{"InlineOwnOption", {"--name=--force"}, "--force"},
+                      TNameValueCase{"InlineList", {"--name=--list"}, "--list"},
+                      TNameValueCase{"InlineEndOfOptions", {"--name=--"}, "--"},
+                      TNameValueCase{"InlineOptionWithValue", {"--name=--nation=1"}, "--nation=1"},
+                      TNameValueCase{"NextUnknownOption", {"--name", "--colour"}, "--colour"},
+                      TNameValueCase{"NextShortOption", {"--name", "-f"}, "-f"},
+                      TNameValueCase{"NextDash", {"--name", "-"}, "-"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// "--name=--force" is a name, not the option: an existing file of that name is still kept.
+TEST_F(SearchToolTest, InlineForceAsANameDoesNotForce) {
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    bkwtest::WriteFileBytes(SearchFile("--force"), old);
+
+    const TChildResult result = Run({SaveGame, "--name=--force"});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("--force")), old);
+}
 
 TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     const TChildResult version = Run({"--version"});
