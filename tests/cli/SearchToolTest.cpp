@@ -409,7 +409,7 @@ TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     for (const char* option :
          {"--nation N", "--second-nation", "--eu", "--free-transfer", "--age-above TEXT",
           "--age-below TEXT", "--ability TEXT", "--potential TEXT", "--role ROLE", "--shortlist",
-          "--name NAME", "--force", "--list", "--help", "--version", "free-role"})
+          "--name NAME", "--force", "--list", "--help", "--version", "free-role", "--name=--force"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_TRUE(SearchDirIsEmpty());
 }
@@ -657,6 +657,16 @@ TEST_P(OverwriteTest, ReplacesOnlyWhenForcedOrConfirmed) {
     if (!c.TerminalInput && !c.Force) {
         EXPECT_EQ(result.Err, "bkw-search: search/keep.pls exists; there is no terminal to ask, "
                               "so it is kept. Use --force to overwrite it.\n");
+    }
+    if (asked) {
+        // Input that ends before a line is answered ends the question's line.
+        const bool ended = c.TerminalInput->find('\n') == std::string::npos;
+        const std::string declined =
+            c.Replaced ? "" : "bkw-search: Overwrite declined; nothing written.\n";
+        EXPECT_EQ(result.Err, question + " (y/N) " + (ended ? "\n" : "") + declined);
+    }
+    if (c.Force) {
+        EXPECT_EQ(result.Err, "");
     }
 }
 
