@@ -25,6 +25,12 @@ constexpr std::uint16_t FreeRole = 1u << bkw::roFreeRole;
 constexpr std::uint16_t Goalkeeper = 1u << bkw::roGoalkeeper;
 
 const std::string Hint = "Try 'bkw-search --help'.\n";
+// How a message spells the path of a search file.
+#ifdef _WIN32
+const std::string ShownSearchDir = "search\\";
+#else
+const std::string ShownSearchDir = "search/";
+#endif
 const std::string SaveGame = "game.sav";
 
 // Nations: England (EU), Brazil, and a name with an 8-bit byte. Staff, by position:
@@ -571,7 +577,7 @@ TEST_P(ShownNameTest, RefusalWithoutATerminalShowsTheNameEscaped) {
     const TChildResult result = Run({SaveGame, "--name", c.Name});
 
     EXPECT_EQ(result.ExitCode, 4);
-    EXPECT_EQ(result.Err, "bkw-search: search/" + c.Shown +
+    EXPECT_EQ(result.Err, "bkw-search: " + ShownSearchDir + c.Shown +
                               ".pls exists; there is no terminal to ask, so it is kept. Use "
                               "--force to overwrite it.\n");
     EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)), old);
@@ -655,8 +661,9 @@ TEST_P(OverwriteTest, ReplacesOnlyWhenForcedOrConfirmed) {
         EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("keep")), old);
     }
     if (!c.TerminalInput && !c.Force) {
-        EXPECT_EQ(result.Err, "bkw-search: search/keep.pls exists; there is no terminal to ask, "
-                              "so it is kept. Use --force to overwrite it.\n");
+        EXPECT_EQ(result.Err, "bkw-search: " + ShownSearchDir +
+                                  "keep.pls exists; there is no terminal to ask, so it is kept. "
+                                  "Use --force to overwrite it.\n");
     }
     if (asked) {
         // Input that ends before a line is answered ends the question's line.
