@@ -110,6 +110,13 @@ bool IsOption(const std::string& argument) {
     return argument.size() > 1 && argument.front() == '-';
 }
 
+// One of this program's own options, with or without "=VALUE", or the "--" that ends them.
+bool IsOwnOption(const std::string& argument) {
+    const std::string name = argument.substr(0, argument.find('='));
+    return argument == "--" || name == "--help" || name == "--version" ||
+           FindOption(name) != nullptr;
+}
+
 TParsedArguments UsageError(std::string error) {
     TParsedArguments parsed;
     parsed.Request = TRequest::rqUsageError;
@@ -117,8 +124,9 @@ TParsedArguments UsageError(std::string error) {
     return parsed;
 }
 
-// Walks the arguments; an option's value is "--opt=VALUE" or the next argument, whatever it is,
-// so "--nation -1" and "--age-above ' 50'" work.
+// Walks the arguments; an option's value is "--opt=VALUE" or the next argument, so "--nation -1"
+// and "--age-above ' 50'" work. A next argument that is one of our own options is not taken as
+// the value: "--name --force" is a forgotten name, while "--name=--force" names the file so.
 class TArgumentParser {
 public:
     explicit TArgumentParser(const std::vector<std::string>& arguments) : FArguments(arguments) {}
@@ -174,6 +182,9 @@ private:
         } else if (spec->TakesValue) {
             if (FNext == FArguments.size())
                 return UsageError("option '" + name + "' requires a value");
+            if (IsOwnOption(FArguments[FNext]))
+                return UsageError("option '" + name + "' requires a value; '" + FArguments[FNext] +
+                                  "' is an option");
             value = FArguments[FNext++];
         }
         if (std::optional<std::string> error = spec->Apply(FParsed.Options, value))
@@ -242,6 +253,9 @@ std::string HelpText() {
            "                      the savegame has no such nation or player record)\n"
            "  --help              show this help and exit\n"
            "  --version           show the version and exit\n"
+           "\n"
+           "A value is the next argument or comes after '=' (--nation=-1); a value that is\n"
+           "itself one of these options only after '=' (--name=--force).\n"
            "\n"
            "An existing file is replaced only after a yes (y, yes or OK) on the terminal, or\n"
            "with --force.\n"

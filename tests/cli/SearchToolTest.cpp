@@ -25,12 +25,13 @@ constexpr std::uint16_t FreeRole = 1u << bkw::roFreeRole;
 constexpr std::uint16_t Goalkeeper = 1u << bkw::roGoalkeeper;
 
 const std::string Hint = "Try 'bkw-search --help'.\n";
-const std::string SaveGame = "game.sav";
+// How a message spells the path of a search file.
 #ifdef _WIN32
-const std::string KeptFile = "search\\keep.pls";
+const std::string ShownSearchDir = "search\\";
 #else
-const std::string KeptFile = "search/keep.pls";
+const std::string ShownSearchDir = "search/";
 #endif
+const std::string SaveGame = "game.sav";
 
 // Nations: England (EU), Brazil, and a name with an 8-bit byte. Staff, by position:
 //   0  age 17, England,             ability 120, potential 170, attacker + free role
@@ -154,6 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCriteriaCase{"EU", {"--eu"}, {0, 3, 5}},
         TCriteriaCase{"FreeTransfer", {"--free-transfer"}, {2}},
         TCriteriaCase{"AgeAboveWithLeadingBlank", {"--age-above", " 50"}, {3, 5}},
+        TCriteriaCase{"AgeAboveNegativeValue", {"--age-above", "-1"}, AllPlayers},
+        TCriteriaCase{"AbilityInlineOptionIsNotANumber", {"--ability=--list"}, {0, 2, 3}},
         TCriteriaCase{"AgeBelow", {"--age-below", "17"}, {0}},
         TCriteriaCase{"AgeBelowNotANumberMeans90", {"--age-below", "x"}, {0, 2, 3, 4}},
         TCriteriaCase{"AbilityNotANumberMeans1", {"--ability", "x"}, {0, 2, 3}},
@@ -239,6 +242,26 @@ TEST_F(SearchToolTest, ListPrintsOneLinePerMatchAndWritesNothing) {
     EXPECT_TRUE(SearchDirIsEmpty());
 }
 
+// Nation names are data: control bytes and the backslash are escaped so that each match stays
+// one line of seven fields; 8-bit text is printed as stored.
+TEST(ListNationNames, StayOneFieldEach) {
+    TSaveGameBuilder game;
+    game.AddNation("Tab\tNew\nline");
+    game.AddNation("\x1b[2JBack\\slash");
+    game.AddNation("C\xf4te d\x92Ivoire \x8a\xc2\x9b");
+    game.AddPlayingStaff({.Age = 20, .Nation = 0, .SecondNation = 1}, {100, 110, 0});
+    game.AddPlayingStaff({.Age = 21, .Nation = 2}, {101, 111, 0});
+    bkwtest::TTempDir dir;
+    game.Write(dir / SaveGame);
+
+    const TChildResult result = bkwtest::RunSearchTool({SaveGame, "--list"}, dir.Path());
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, "0\t20\tTab\\x09New\\x0aline\t\\x1b[2JBack\\x5cslash\t100\t110\tnone\n"
+                          "1\t21\tC\xf4te d\x92Ivoire \x8a\\xc2\\x9b\t-\t101\t111\tnone\n");
+}
+
 // --- Usage errors --------------------------------------------------------------------------
 
 struct TUsageCase {
@@ -278,8 +301,106 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"MissingSaveGame", {"--list"}, "missing SAVEGAME"},
         TUsageCase{"ExtraSaveGame",
                    {SaveGame, "other.sav"},
-                   "unexpected argument 'other.sav': only one SAVEGAME is taken"}),
+                   "unexpected argument 'other.sav': only one SAVEGAME is taken"},
+        // Control bytes in what the user typed are shown escaped.
+        TUsageCase{"UnknownOptionWithAnEscapeSequence",
+                   {SaveGame, "--colour\x1b[2J"},
+                   "unknown option '--colour\\x1b[2J'"},
+        TUsageCase{
+            "UnknownRoleWithANewline", {SaveGame, "--role", "x\ny"}, "unknown role 'x\\x0ay'"}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// An option whose value is missing does not take the next option as its value.
+INSTANTIATE_TEST_SUITE_P(
+    OptionForAValue, UsageErrorTest,
+    ::testing::Values(
+        TUsageCase{"AbilityThenList",
+                   {SaveGame, "--ability", "--list"},
+                   "option '--ability' requires a value; '--list' is an option"},
+        TUsageCase{"NameThenForce",
+                   {SaveGame, "--name", "--force"},
+                   "option '--name' requires a value; '--force' is an option"},
+        TUsageCase{"NationThenEU",
+                   {SaveGame, "--nation", "--eu"},
+                   "option '--nation' requires a value; '--eu' is an option"},
+        TUsageCase{"AgeAboveThenSecondNation",
+                   {SaveGame, "--age-above", "--second-nation"},
+                   "option '--age-above' requires a value; '--second-nation' is an option"},
+        TUsageCase{"AgeBelowThenFreeTransfer",
+                   {SaveGame, "--age-below", "--free-transfer"},
+                   "option '--age-below' requires a value; '--free-transfer' is an option"},
+        TUsageCase{"PotentialThenShortlist",
+                   {SaveGame, "--potential", "--shortlist"},
+                   "option '--potential' requires a value; '--shortlist' is an option"},
+        TUsageCase{"RoleThenAValueTakingOption",
+                   {SaveGame, "--role", "--nation", "1"},
+                   "option '--role' requires a value; '--nation' is an option"},
+        TUsageCase{"NameThenAnOptionWithItsValue",
+                   {SaveGame, "--name", "--nation=1"},
+                   "option '--name' requires a value; '--nation=1' is an option"},
+        TUsageCase{"NameThenHelp",
+                   {SaveGame, "--name", "--help"},
+                   "option '--name' requires a value; '--help' is an option"},
+        TUsageCase{"NameThenVersion",
+                   {SaveGame, "--name", "--version"},
+                   "option '--name' requires a value; '--version' is an option"},
+        TUsageCase{"NameThenEndOfOptions",
+                   {SaveGame, "--name", "--", "x"},
+                   "option '--name' requires a value; '--' is an option"},
+        TUsageCase{"BeforeTheSaveGame",
+                   {"--ability", "--list", SaveGame},
+                   "option '--ability' requires a value; '--list' is an option"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// Values that only look like options are taken as given: "--opt=VALUE" always, and the next
+// argument when it is not one of the program's own options.
+struct TNameValueCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::string Name; // the file written: search/<Name>.pls
+};
+
+class NameValueTest : public SearchToolTest,
+                      public ::testing::WithParamInterface<TNameValueCase> {};
+
+TEST_P(NameValueTest, WritesTheFileUnderTheValueGiven) {
+    const TNameValueCase& c = GetParam();
+    std::vector<std::string> arguments = {SaveGame};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+
+    const TChildResult result = Run(arguments);
+
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, SavedText(c.Name, AllPlayers.size()));
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)),
+              Expected(TSearchFileKind::skPlayerSearch, AllPlayers));
+    const auto files = std::distance(std::filesystem::directory_iterator(Dir / "search"),
+                                     std::filesystem::directory_iterator());
+    EXPECT_EQ(files, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameValueTest,
+    ::testing::Values(TNameValueCase{"InlineOwnOption", {"--name=--force"}, "--force"},
+                      TNameValueCase{"InlineList", {"--name=--list"}, "--list"},
+                      TNameValueCase{"InlineEndOfOptions", {"--name=--"}, "--"},
+                      TNameValueCase{"InlineOptionWithValue", {"--name=--nation=1"}, "--nation=1"},
+                      TNameValueCase{"NextUnknownOption", {"--name", "--colour"}, "--colour"},
+                      TNameValueCase{"NextShortOption", {"--name", "-f"}, "-f"},
+                      TNameValueCase{"NextDash", {"--name", "-"}, "-"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// "--name=--force" is a name, not the option: an existing file of that name is still kept.
+TEST_F(SearchToolTest, InlineForceAsANameDoesNotForce) {
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    bkwtest::WriteFileBytes(SearchFile("--force"), old);
+
+    const TChildResult result = Run({SaveGame, "--name=--force"});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("--force")), old);
+}
 
 TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     const TChildResult version = Run({"--version"});
@@ -294,7 +415,7 @@ TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     for (const char* option :
          {"--nation N", "--second-nation", "--eu", "--free-transfer", "--age-above TEXT",
           "--age-below TEXT", "--ability TEXT", "--potential TEXT", "--role ROLE", "--shortlist",
-          "--name NAME", "--force", "--list", "--help", "--version", "free-role"})
+          "--name NAME", "--force", "--list", "--help", "--version", "free-role", "--name=--force"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_TRUE(SearchDirIsEmpty());
 }
@@ -377,6 +498,133 @@ TEST_F(SearchToolTest, NameWithASlashIsRefusedWithExitFour) {
     EXPECT_TRUE(std::filesystem::is_empty(Dir / "search/a"));
 }
 
+// --- Names shown in messages ---------------------------------------------------------------
+
+// `text` with every `raw` replaced by `shown`.
+std::string Replaced(std::string text, const std::string& raw, const std::string& shown) {
+    for (std::size_t at = text.find(raw); at != std::string::npos;
+         at = text.find(raw, at + shown.size()))
+        text.replace(at, raw.size(), shown);
+    return text;
+}
+
+// A name as typed, and as every message shows it. The file itself carries the name as typed.
+struct TShownNameCase {
+    const char* Label;
+    std::string Name;
+    std::string Shown;
+};
+
+class ShownNameTest : public SearchToolTest, public ::testing::WithParamInterface<TShownNameCase> {
+protected:
+    // The core refuses a name with a slash before it touches any file, on every platform.
+    std::string NotPlainNameError(const std::string& name) const {
+        return CoreErrorText([&] {
+            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, AllPlayers, StaffsOf(Game),
+                                 {});
+        });
+    }
+};
+
+TEST_P(ShownNameTest, RefusedNameIsShownEscapedInTheCoreError) {
+    const TShownNameCase& c = GetParam();
+    const std::string name = c.Name + "/x";
+    const std::string message = Replaced(NotPlainNameError(name), c.Name, c.Shown);
+    ASSERT_NE(message.find(c.Shown + "/x"), std::string::npos) << message;
+
+    const TChildResult result = Run({SaveGame, "--name", name});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "bkw-search: " + message + "\n");
+}
+
+// Names a file in `search` can carry on POSIX systems; Windows refuses control characters.
+#ifndef _WIN32
+TEST_P(ShownNameTest, SavedMessageShowsTheNameEscapedAndTheFileHasItExactly) {
+    const TShownNameCase& c = GetParam();
+
+    const TChildResult result = Run({SaveGame, "--name", c.Name});
+
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.Out, SavedText(c.Shown, AllPlayers.size()));
+    ASSERT_TRUE(std::filesystem::exists(SearchFile(c.Name)));
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)),
+              Expected(TSearchFileKind::skPlayerSearch, AllPlayers));
+}
+
+TEST_P(ShownNameTest, OverwriteQuestionShowsTheNameEscaped) {
+    const TShownNameCase& c = GetParam();
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    bkwtest::WriteFileBytes(SearchFile(c.Name), old);
+
+    const TChildResult result = Run({SaveGame, "--name", c.Name}, "n\n");
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, "Brackwell " + c.Shown +
+                              ".pls exists. Overwrite? (y/N) bkw-search: Overwrite declined; "
+                              "nothing written.\n");
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)), old);
+}
+
+TEST_P(ShownNameTest, RefusalWithoutATerminalShowsTheNameEscaped) {
+    const TShownNameCase& c = GetParam();
+    const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
+    bkwtest::WriteFileBytes(SearchFile(c.Name), old);
+
+    const TChildResult result = Run({SaveGame, "--name", c.Name});
+
+    EXPECT_EQ(result.ExitCode, 4);
+    EXPECT_EQ(result.Err, "bkw-search: " + ShownSearchDir + c.Shown +
+                              ".pls exists; there is no terminal to ask, so it is kept. Use "
+                              "--force to overwrite it.\n");
+    EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile(c.Name)), old);
+}
+
+TEST_P(ShownNameTest, SaveGamePathIsShownEscapedInTheLoadError) {
+    const TShownNameCase& c = GetParam();
+    const std::string saveGame = c.Name + ".sav";
+    Game.TruncateTo = 2;
+    Game.Write(Dir / saveGame);
+    const std::string message = Replaced(CoreErrorText([&] {
+                                             bkw::TcmNations nations;
+                                             bkw::TcmStaffs staffs;
+                                             bkw::LoadSaveGame(saveGame, nullptr, nations, staffs);
+                                         }),
+                                         c.Name, c.Shown);
+    ASSERT_NE(message.find(c.Shown + ".sav"), std::string::npos) << message;
+
+    const TChildResult result = Run({saveGame});
+
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Err, "bkw-search: " + message + "\n");
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ShownNameTest,
+    ::testing::Values(TShownNameCase{"ClearScreen", "a\x1b[2J\x1b[Hb", "a\\x1b[2J\\x1b[Hb"},
+                      TShownNameCase{"TitleSequence", "t\x1b]0;owned\x07", "t\\x1b]0;owned\\x07"},
+                      TShownNameCase{"CarriageReturn", "x\rBrackwell y", "x\\x0dBrackwell y"},
+                      TShownNameCase{"TabAndNewline", "a\tb\nc", "a\\x09b\\x0ac"},
+                      TShownNameCase{"Delete", "d\x7f", "d\\x7f"},
+                      TShownNameCase{"Utf8C1Csi",
+                                     "\xc2\x9b"
+                                     "2J",
+                                     "\\xc2\\x9b2J"},
+                      TShownNameCase{"LoneC1Csi",
+                                     "\x9b"
+                                     "2J",
+                                     "\\x9b2J"},
+                      TShownNameCase{"CyrillicKept", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
+                                     "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"},
+                      TShownNameCase{"CjkKept", "\xe6\x97\xa5\xe6\x9c\xac",
+                                     "\xe6\x97\xa5\xe6\x9c\xac"},
+                      TShownNameCase{"Latin1LetterKept", "C\xf4te", "C\xf4te"}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
 // --- Replacing an existing file ------------------------------------------------------------
 
 struct TOverwriteCase {
@@ -413,9 +661,19 @@ TEST_P(OverwriteTest, ReplacesOnlyWhenForcedOrConfirmed) {
         EXPECT_EQ(bkwtest::ReadFileBytes(SearchFile("keep")), old);
     }
     if (!c.TerminalInput && !c.Force) {
-        EXPECT_EQ(result.Err, "bkw-search: " + KeptFile +
-                                  " exists; there is no terminal to ask, so it is kept. Use "
-                                  "--force to overwrite it.\n");
+        EXPECT_EQ(result.Err, "bkw-search: " + ShownSearchDir +
+                                  "keep.pls exists; there is no terminal to ask, so it is kept. "
+                                  "Use --force to overwrite it.\n");
+    }
+    if (asked) {
+        // Input that ends before a line is answered ends the question's line.
+        const bool ended = c.TerminalInput->find('\n') == std::string::npos;
+        const std::string declined =
+            c.Replaced ? "" : "bkw-search: Overwrite declined; nothing written.\n";
+        EXPECT_EQ(result.Err, question + " (y/N) " + (ended ? "\n" : "") + declined);
+    }
+    if (c.Force) {
+        EXPECT_EQ(result.Err, "");
     }
 }
 
