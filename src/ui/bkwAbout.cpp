@@ -18,6 +18,8 @@ static void RegisterAboutPictures() {
     (void)registered;
 }
 
+namespace bkw::ui {
+
 namespace {
 
 constexpr int ClientWidth = 436;
@@ -107,3 +109,5 @@ void TAboutForm::CentreOnScreen() {
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
 }
+
+} // namespace bkw::ui

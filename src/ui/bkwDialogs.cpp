@@ -4,6 +4,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+namespace bkw::ui {
+
 TDialogs::TDialogs(QWidget* owner) : FOwner(owner) {}
 
 QWidget* TDialogs::DialogParent() const {
@@ -65,3 +67,5 @@ void TDialogs::SetNextConfirm(bool ok) {
     FTestMode = true;
     FNextConfirms.push_back(ok);
 }
+
+} // namespace bkw::ui

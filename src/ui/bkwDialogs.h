@@ -10,6 +10,8 @@
 
 class QWidget;
 
+namespace bkw::ui {
+
 // Settings of the file-open dialog.
 struct TOpenDialog {
     QString Filter;
@@ -61,3 +63,5 @@ private:
     std::vector<TShownMessage> FShown;
     std::vector<TOpenDialog> FOpenRequests;
 };
+
+} // namespace bkw::ui

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QScopedValueRollback>
 
+namespace bkw::ui {
+
 QFont FlatFont() {
     QFont font(QStringLiteral("Verdana"));
     font.setStyleHint(QFont::SansSerif);
@@ -144,3 +146,5 @@ void TfsMaskEdit::CheckFocusChange(QWidget* old, QWidget* now) {
         return;
     RefuseIncompleteInput();
 }
+
+} // namespace bkw::ui

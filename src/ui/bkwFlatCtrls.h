@@ -8,6 +8,8 @@
 
 class QEvent;
 
+namespace bkw::ui {
+
 // Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
 QFont FlatFont();
 
@@ -62,3 +64,5 @@ private:
     QString FTextOnEnter;
     bool FRefusing = false;
 };
+
+} // namespace bkw::ui

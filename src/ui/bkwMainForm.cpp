@@ -19,6 +19,8 @@
 
 #include <exception>
 
+namespace bkw::ui {
+
 namespace {
 
 const QString ProblemText = QStringLiteral("Some problem occured. Try again.");
@@ -401,3 +403,5 @@ void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
     bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
                          SearchFileDialogs());
 }
+
+} // namespace bkw::ui

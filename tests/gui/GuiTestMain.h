@@ -8,7 +8,7 @@
 
 #define BKW_GUI_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char* argv[]) {                                                             \
-        TApplication application(argc, argv);                                                      \
+        bkw::ui::TApplication application(argc, argv);                                             \
         application.setQuitOnLastWindowClosed(false);                                              \
         TestObject test;                                                                           \
         QTEST_SET_MAIN_SOURCE_PATH                                                                 \

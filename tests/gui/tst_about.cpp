@@ -8,6 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
+using namespace bkw::ui;
+
 namespace {
 
 const QString ExpectedVersionText = QStringLiteral("BKW " BKW_EXPECTED_VERSION);

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace bkw::ui;
+
 namespace {
 
 TApplication& Application() {

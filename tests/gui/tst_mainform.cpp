@@ -24,6 +24,8 @@
 #include <filesystem>
 #include <memory>
 
+using namespace bkw::ui;
+
 namespace {
 
 const QString ProblemText = QStringLiteral("Some problem occured. Try again.");
