@@ -1,3 +1,5 @@
+#include "GuiTestMain.h"
+
 #include "ui/bkwAbout.h"
 
 #include <QApplication>
@@ -126,5 +128,5 @@ void TAboutFormTest::opensModallyAndOkAccepts() {
     QVERIFY(!form.isVisible());
 }
 
-QTEST_MAIN(TAboutFormTest)
+BKW_GUI_TEST_MAIN(TAboutFormTest)
 #include "tst_about.moc"
