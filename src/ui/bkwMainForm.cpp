@@ -225,8 +225,13 @@ void TMainForm::SetWindowFrame() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, deMainMenu->sizeHint().height() + ClientHeight);
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    // Centres the client area: a move would place the frame's corner, whose size the window
+    // manager tells only after the window is mapped.
+    if (const QScreen* display = screen()) {
+        QRect client = rect();
+        client.moveCenter(display->availableGeometry().center());
+        setGeometry(client);
+    }
 }
 
 void TMainForm::Guarded(void (TMainForm::*handler)()) {
