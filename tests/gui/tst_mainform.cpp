@@ -5,6 +5,7 @@
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
 #include "ui/bkwAbout.h"
+#include "ui/bkwDialogs.h"
 #include "ui/bkwFlatCtrls.h"
 #include "ui/bkwMainForm.h"
 
@@ -16,10 +17,12 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -133,6 +136,33 @@ private:
     QLabel* FLabel;
 };
 
+// Answers every real message box with Enter as soon as it is the active modal window, and
+// records its text and whether the box and every line of its text lay on the screen. Only for
+// the tests of the real boxes: the others preset answers instead.
+class TBoxAnswerer : public QObject {
+public:
+    TBoxAnswerer() {
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            Texts << box->text();
+            const auto* shown = box->findChild<TMessageText*>();
+            OnScreen << (shown != nullptr &&
+                         box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                         shown->Lines().join(QString()) == box->text() &&
+                         shown->height() >= shown->heightForWidth(shown->width()));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        FTimer.start(10);
+    }
+    QStringList Texts;
+    QList<bool> OnScreen;
+
+private:
+    QTimer FTimer;
+};
+
 // One window over fresh tables, working in a temporary directory with a search directory.
 struct TFixture {
     bkwtest::TTempDir Dir;
@@ -239,6 +269,7 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void writeErrorShowsTheErrorBox();
+    void longFileNameIsWholeInTheErrorBox();
 
     void aboutOpensTheAboutWindowModally();
     void exitClosesTheWindow();
@@ -944,6 +975,19 @@ void TMainFormTest::writeErrorShowsTheErrorBox() {
     Form().Dialogs().ClearShown();
     Click(Form().btGenerate);
     QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
+}
+
+void TMainFormTest::longFileNameIsWholeInTheErrorBox() {
+    QVERIFY(Load());
+    const QString name(300, QLatin1Char('n'));
+    Form().plsName->setText(name);
+    Form().Dialogs().SetTestMode(false);
+    TBoxAnswerer answerer;
+    Click(Form().btGenerate);
+    QCOMPARE(answerer.Texts.size(), 1);
+    QVERIFY2(answerer.Texts.front().contains(name + ".pls"), qPrintable(answerer.Texts.front()));
+    QCOMPARE(answerer.OnScreen, QList<bool>({true}));
+    QCOMPARE(SearchFiles(), QStringList());
 }
 
 void TMainFormTest::aboutOpensTheAboutWindowModally() {
