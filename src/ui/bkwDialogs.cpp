@@ -138,7 +138,10 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
 }
 
 int TDialogs::Run(QMessageBox& box) {
-    return box.exec();
+    const int result = box.exec();
+    if (QWidget* owner = box.parentWidget(); owner != nullptr && owner->isVisible())
+        owner->window()->activateWindow();
+    return result;
 }
 
 void TDialogs::Inform(const QString& text) {

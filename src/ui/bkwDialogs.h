@@ -95,6 +95,8 @@ public:
 
 private:
     QWidget* DialogParent() const;
+    // Runs the box modally; then gives the activation back to its owner, which without a window
+    // manager would stay inactive.
     static int Run(QMessageBox& box);
     void Record(TMessageKind kind, const QString& caption, const QString& text);
 

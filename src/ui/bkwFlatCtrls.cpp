@@ -99,12 +99,16 @@ bool TfsMaskEdit::RefusesFocusLoss(QObject* receiver, QEvent* event) {
     Qt::FocusPolicy policy = Qt::NoFocus;
     if (!FocusPolicyOfPress(event, policy) || !event->spontaneous() || !receiver->isWidgetType())
         return false;
-    auto* field = qobject_cast<TfsMaskEdit*>(QApplication::focusWidget());
-    if (field == nullptr || field->IsComplete())
+    // The field that has the focus in the pressed window, whether or not that window is active:
+    // a press on an inactive window (as after a box closed without a window manager) activates
+    // it and hands its controls the press.
+    auto* pressed = static_cast<QWidget*>(receiver);
+    auto* field = qobject_cast<TfsMaskEdit*>(pressed->window()->focusWidget());
+    if (field == nullptr || field->IsComplete() || !field->isEnabled() || !field->isVisible())
         return false;
     const QPoint pos = static_cast<const QSinglePointEvent*>(event)->position().toPoint();
-    const QWidget* next = FocusTargetOf(static_cast<QWidget*>(receiver), pos, policy);
-    if (next == nullptr || next == field || next->window() != field->window())
+    const QWidget* next = FocusTargetOf(pressed, pos, policy);
+    if (next == nullptr || next == field)
         return false;
     field->RefuseIncompleteInput();
     return true;

@@ -262,6 +262,8 @@ private slots:
     void incompleteFieldKeepsTheFocus();
     void escapeRestoresTheTextOnEntry();
     void saveRefusesIncompleteFieldWithoutFocusChange();
+    void refusalHoldsAfterTheBoxCloses_data();
+    void refusalHoldsAfterTheBoxCloses();
 
     void saveWritesItsKind_data();
     void saveWritesItsKind();
@@ -894,6 +896,62 @@ void TMainFormTest::saveRefusesIncompleteFieldWithoutFocusChange() {
     Form().btGenerate->click();
     QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
     QCOMPARE(QApplication::focusWidget(), Form().edPotential);
+    QCOMPARE(SearchFiles(), QStringList());
+}
+
+void TMainFormTest::refusalHoldsAfterTheBoxCloses_data() {
+    QTest::addColumn<QString>("before"); // "box": a real box closes; "other": a window took over
+    QTest::addColumn<QString>("target");
+    QTest::newRow("box closed, press on its check box") << "box"
+                                                        << "chAge2";
+    QTest::newRow("box closed, press on reset") << "box"
+                                                << "btReset";
+    QTest::newRow("box closed, press on the file name") << "box"
+                                                        << "plsName";
+    QTest::newRow("other window active, press on its check box") << "other"
+                                                                 << "chAge2";
+    QTest::newRow("other window active, press on a role") << "other"
+                                                          << "fsCheckBox3";
+}
+
+// With the real boxes and real activation: whatever made the window inactive, a press that
+// would take the focus from an incomplete field is refused. Without a window manager the window
+// stayed inactive after a box closed, and the press went through.
+void TMainFormTest::refusalHoldsAfterTheBoxCloses() {
+    QFETCH(QString, before);
+    QFETCH(QString, target);
+    QVERIFY(Load());
+    Click(Form().chAge2);
+    Click(Form().edAge2);
+    QTest::keyClick(Form().edAge2, Qt::Key_End);
+    QTest::keyClick(Form().edAge2, Qt::Key_Backspace);
+    const QString text = Form().edAge2->displayText();
+    QVERIFY(!Form().edAge2->IsComplete());
+    Form().Dialogs().SetTestMode(false);
+    TBoxAnswerer answerer;
+    QStringList expected;
+
+    QWidget other;
+    if (before == "box") {
+        Click(Form().btGenerate);
+        expected << RefusalText;
+        QCOMPARE(answerer.Texts, expected);
+        QTRY_VERIFY(Form().isActiveWindow());
+    } else {
+        other.setGeometry(0, 0, 200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!Form().isActiveWindow());
+    }
+    Click(Child(target));
+    expected << RefusalText;
+    QCOMPARE(answerer.Texts, expected);
+    QTRY_VERIFY(Form().isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), Form().edAge2);
+    QCOMPARE(Form().edAge2->displayText(), text);
+    QVERIFY(Form().chAge2->isChecked() && Form().edAge2->isEnabled());
+    QVERIFY(!Form().fsCheckBoxes[2]->isChecked());
     QCOMPARE(SearchFiles(), QStringList());
 }
 
