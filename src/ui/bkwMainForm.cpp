@@ -174,9 +174,13 @@ void TMainForm::CreateFileControls() {
         result->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return result;
     };
+    // Enter and Return press the focused button, as Space does; outside a dialog that takes
+    // autoDefault, and no button is pressed by Enter in another control.
     const auto button = [this](const char* caption, const char* name, const QRect& bounds) {
-        return Place(new QPushButton(QLatin1String(caption), MainPanel), QLatin1String(name),
-                     bounds);
+        QPushButton* result =
+            Place(new QPushButton(QLatin1String(caption), MainPanel), QLatin1String(name), bounds);
+        result->setAutoDefault(true);
+        return result;
     };
     fsLabel2 = label("File Name:", "fsLabel2", {15, 265, 65, 20});
     plsName = Place(new QLineEdit(QStringLiteral("bkw-search"), MainPanel),

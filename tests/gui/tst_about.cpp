@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -36,6 +37,8 @@ private slots:
     void picturesLoadWithTheirSizes_data();
     void picturesLoadWithTheirSizes();
     void opensModallyAndOkAccepts();
+    void enterOnOkAccepts_data();
+    void enterOnOkAccepts();
 };
 
 void TAboutFormTest::showingTwiceRebuildsTheVersionLabel() {
@@ -125,6 +128,29 @@ void TAboutFormTest::opensModallyAndOkAccepts() {
     QVERIFY(modal);
     QVERIFY(activeModal);
     QCOMPARE(versionWhileOpen, ExpectedVersionText);
+    QVERIFY(!form.isVisible());
+}
+
+void TAboutFormTest::enterOnOkAccepts_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TAboutFormTest::enterOnOkAccepts() {
+    QFETCH(int, key);
+    QWidget owner;
+    owner.show();
+    TAboutForm form(&owner);
+    form.open();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* ok = Component<QPushButton>(form, "CloseButton");
+    QCOMPARE(QApplication::focusWidget(), ok);
+    QSignalSpy clicked(ok, &QAbstractButton::clicked);
+    QTest::keyClick(ok, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
     QVERIFY(!form.isVisible());
 }
 

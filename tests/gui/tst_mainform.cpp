@@ -20,6 +20,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -233,6 +234,8 @@ private slots:
     void controlsStartAsListed_data();
     void controlsStartAsListed();
     void tabWalksTheListedOrder();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void lookTurnsCaptionsRedUnderTheMouse_data();
     void lookTurnsCaptionsRedUnderTheMouse();
 
@@ -445,6 +448,55 @@ void TMainFormTest::tabWalksTheListedOrder() {
     }
     QCOMPARE(backward, expected);
     QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormTest::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // empty: no button
+    const int enter = Qt::Key_Enter;      // the keypad's
+    QTest::newRow("Return on player search") << "btGenerate" << int(Qt::Key_Return) << "btGenerate";
+    QTest::newRow("Enter on player search") << "btGenerate" << enter << "btGenerate";
+    QTest::newRow("Return on shortlist") << "fsBitBtn1" << int(Qt::Key_Return) << "fsBitBtn1";
+    QTest::newRow("Enter on shortlist") << "fsBitBtn1" << enter << "fsBitBtn1";
+    QTest::newRow("Return on reset") << "btReset" << int(Qt::Key_Return) << "btReset";
+    QTest::newRow("Space on reset") << "btReset" << int(Qt::Key_Space) << "btReset";
+    QTest::newRow("Return in the file name") << "plsName" << int(Qt::Key_Return) << "";
+    QTest::newRow("Enter in the file name") << "plsName" << enter << "";
+    QTest::newRow("Return in a limit field") << "edAge1" << int(Qt::Key_Return) << "";
+    QTest::newRow("Return in the nation list") << "edNation" << int(Qt::Key_Return) << "";
+    QTest::newRow("Return on a check box") << "chFreeTransfer" << int(Qt::Key_Return) << "";
+}
+
+void TMainFormTest::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QVERIFY(Load());
+    Click(Form().chAge1);   // Reset would clear it
+    Click(Form().chNation); // the nation list takes the focus
+    QList<QPushButton*> buttons = {Form().btGenerate, Form().fsBitBtn1, Form().btReset};
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QPushButton* button : buttons)
+        spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+
+    QWidget* control = Child(focus);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control->focusProxy() ? control->focusProxy() : control);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+
+    QStringList clicked;
+    for (std::size_t i = 0; i < spies.size(); ++i)
+        if (!spies[i]->isEmpty())
+            clicked << buttons[int(i)]->objectName();
+    QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList({pressed}));
+    QCOMPARE(SearchFiles(), pressed == "btGenerate" || pressed == "fsBitBtn1"
+                                ? QStringList({"bkw-search.pls"})
+                                : QStringList());
+    QCOMPARE(Form().chAge1->isChecked(), pressed != "btReset");
+    QVERIFY(!Form().chFreeTransfer->isChecked());
 }
 
 void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse_data() {
