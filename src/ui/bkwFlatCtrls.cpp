@@ -128,7 +128,23 @@ void TfsMaskEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Qt blanks the selection before it asks the mask about the typed character: a character
+    // the mask refuses would empty the field. It leaves the text and the selection as they were.
+    const QString before = displayText();
+    const int cursor = cursorPosition();
+    const int selected = static_cast<int>(selectedText().size());
+    const int start = selected > 0 ? selectionStart() : cursor;
     QLineEdit::keyPressEvent(event);
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint();
+    if (!typed || cursorPosition() > start || displayText() == before)
+        return;
+    setText(before);
+    if (selected == 0)
+        setCursorPosition(cursor);
+    else if (cursor == start)
+        setSelection(start + selected, -selected);
+    else
+        setSelection(start, selected);
 }
 
 void TfsMaskEdit::focusInEvent(QFocusEvent* event) {

@@ -264,6 +264,8 @@ private slots:
     void incompleteFieldKeepsTheFocus_data();
     void incompleteFieldKeepsTheFocus();
     void escapeRestoresTheTextOnEntry();
+    void refusedKeyLeavesTheText_data();
+    void refusedKeyLeavesTheText();
     void saveRefusesIncompleteFieldWithoutFocusChange();
     void refusalHoldsAfterTheBoxCloses_data();
     void refusalHoldsAfterTheBoxCloses();
@@ -938,6 +940,70 @@ void TMainFormTest::escapeRestoresTheTextOnEntry() {
     QTest::keyClick(Form().edAge1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form().chAge2);
     QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
+}
+
+void TMainFormTest::refusedKeyLeavesTheText_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("start"); // selection start, or the cursor when length is 0
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("selected"); // the selection after the key
+    QTest::newRow("letter over the selected age") << "edAge2" << 0 << 2 << "a"
+                                                  << "90"
+                                                  << "90";
+    QTest::newRow("letter over the selected ability") << "edAbility" << 0 << 3 << "x"
+                                                      << "100"
+                                                      << "100";
+    QTest::newRow("selected backwards") << "edAbility" << 3 << -3 << "x"
+                                        << "100"
+                                        << "100";
+    QTest::newRow("letter over one digit") << "edAbility" << 1 << 1 << "b"
+                                           << "100"
+                                           << "0";
+    QTest::newRow("sign over the selected age") << "edAge2" << 0 << 2 << "-"
+                                                << "90"
+                                                << "90";
+    QTest::newRow("letter at the cursor") << "edAge1" << 0 << 0 << "a"
+                                          << "10"
+                                          << "";
+    QTest::newRow("digit over the selected age") << "edAge2" << 0 << 2 << "5"
+                                                 << "5 "
+                                                 << "";
+    QTest::newRow("digits over the selected ability") << "edAbility" << 0 << 3 << "7a5"
+                                                      << "75 "
+                                                      << "";
+}
+
+void TMainFormTest::refusedKeyLeavesTheText() {
+    QFETCH(QString, field);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, selected);
+    QVERIFY(Load());
+    auto* edit = Child<TfsMaskEdit>(field);
+    Click(edit == Form().edAge1   ? Form().chAge1
+          : edit == Form().edAge2 ? Form().chAge2
+                                  : Form().chAbility);
+    Click(edit);
+    if (length != 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(start);
+    const QString textBefore = edit->displayText();
+    const int cursorBefore = edit->cursorPosition();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->displayText(), shown);
+    QCOMPARE(edit->selectedText(), selected);
+    if (shown == textBefore)
+        QCOMPARE(edit->cursorPosition(), cursorBefore);
+    if (edit->IsComplete()) {
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != edit);
+    }
+    QCOMPARE(Messages(), QStringList());
 }
 
 void TMainFormTest::saveRefusesIncompleteFieldWithoutFocusChange() {
