@@ -3,6 +3,7 @@
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwFlatCtrls.h"
+#include "ui/bkwSaveGameText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -51,11 +52,6 @@ TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
     control->setObjectName(name);
     control->setGeometry(bounds);
     return control;
-}
-
-// Savegame text is 8-bit; each byte is shown as the character of the same code.
-QString FromSaveGameText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string ToFileName(const QString& text) {
@@ -281,7 +277,7 @@ void TMainForm::ShowLoadStage(const std::string& stage) {
 
 void TMainForm::ShowLoadedSaveGame(const std::vector<std::string>& nationNames) {
     for (const std::string& name : nationNames)
-        edNation->addItem(FromSaveGameText(name));
+        edNation->addItem(SaveGameText(name));
     if (edNation->count() > 0)
         edNation->setCurrentIndex(0);
     StatusPanel->setText(LoadedText);

@@ -28,6 +28,12 @@
 #include <filesystem>
 #include <memory>
 
+#ifdef _WIN32
+#define NOMINMAX
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#endif
+
 using namespace bkw::ui;
 
 namespace {
@@ -242,6 +248,7 @@ private slots:
     void loadFillsTheWindow();
     void loadPaintsEachStageAtOnce();
     void loadOfEmptyNationTableSelectsNothing();
+    void nationNamesShowInTheGamesCodePage();
     void refusedLoadChangesNothing_data();
     void refusedLoadChangesNothing();
     void damagedSaveGameShowsTheError_data();
@@ -559,6 +566,40 @@ void TMainFormTest::loadOfEmptyNationTableSelectsNothing() {
     QCOMPARE(Form().edNation->count(), 0);
     QCOMPARE(Form().SelectedNation(), -1);
     QCOMPARE(Form().StatusPanel->text(), QStringLiteral("Savegame Loaded."));
+}
+
+// The list shows the names as the game does; its entries still stand for the table positions,
+// and the bytes in the table stay as read.
+void TMainFormTest::nationNamesShowInTheGamesCodePage() {
+    const std::string sibenik = "\x8A"
+                                "ibenik \x9A \x80";
+    bkwtest::TSaveGameBuilder game;
+    game.AddNation("England", true);
+    game.AddNation(sibenik);
+    game.AddNation("\x8C"
+                   "land");
+    game.AddPlayingStaff({.Nation = 0}, {});
+    game.AddPlayingStaff({.Nation = 1}, {});
+    game.AddPlayingStaff({.Nation = 2}, {});
+    game.AddPlayingStaff({.Nation = 1}, {});
+    QVERIFY(Load(game));
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        QSKIP("the system's ANSI code page is not Windows-1252");
+#endif
+    const QString shown = QString::fromUtf16(u"Šibenik š €");
+    QCOMPARE(Form().edNation->itemText(1), shown);
+    QCOMPARE(Form().edNation->itemText(2), QString::fromUtf16(u"Œland"));
+    QCOMPARE(F->Nations.Items.at(1).Name(), sibenik);
+
+    Click(Form().chNation);
+    Form().edNation->setCurrentIndex(1);
+    QCOMPARE(Form().SelectedNation(), 1);
+    Form().edNation->setEditText(shown);
+    QCOMPARE(Form().SelectedNation(), 1);
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", 2))}));
+    QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), QList<int>({1, 3}));
 }
 
 void TMainFormTest::refusedLoadChangesNothing_data() {
