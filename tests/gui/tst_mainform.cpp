@@ -571,13 +571,11 @@ void TMainFormTest::loadOfEmptyNationTableSelectsNothing() {
 // The list shows the names as the game does; its entries still stand for the table positions,
 // and the bytes in the table stay as read.
 void TMainFormTest::nationNamesShowInTheGamesCodePage() {
-    const std::string sibenik = "\x8A"
-                                "ibenik \x9A \x80";
+    const std::string sibenik = "\x8Aibenik \x9A \x80";
     bkwtest::TSaveGameBuilder game;
     game.AddNation("England", true);
     game.AddNation(sibenik);
-    game.AddNation("\x8C"
-                   "land");
+    game.AddNation("\x8Cland");
     game.AddPlayingStaff({.Nation = 0}, {});
     game.AddPlayingStaff({.Nation = 1}, {});
     game.AddPlayingStaff({.Nation = 2}, {});

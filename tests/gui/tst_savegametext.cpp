@@ -24,9 +24,8 @@ void TSaveGameTextTest::bytesShowAsTheGamesCodePage_data() {
     QTest::addColumn<QString>("shown");
     QTest::newRow("empty") << QByteArray() << QString();
     QTest::newRow("plain letters") << QByteArray("England") << "England";
-    QTest::newRow("Š, š and the euro sign") << QByteArray("\x8A"
-                                                          "ibenik \x9A \x80")
-                                            << QString::fromUtf16(u"Šibenik š €");
+    QTest::newRow("Š, š and the euro sign")
+        << QByteArray("\x8Aibenik \x9A \x80") << QString::fromUtf16(u"Šibenik š €");
     QTest::newRow("every code of 0x80-0x9F")
         << QByteArray("\x80\x81\x82\x83\x84\x85\x86\x87\x88\x89\x8A\x8B\x8C\x8D\x8E\x8F"
                       "\x90\x91\x92\x93\x94\x95\x96\x97\x98\x99\x9A\x9B\x9C\x9D\x9E\x9F")
