@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QScopedValueRollback>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 namespace bkw::ui {
 
@@ -25,7 +27,21 @@ QString FlatStyleSheet() {
         " padding: 0 2px; }"
         "QLineEdit:disabled, QComboBox:disabled { background-color: palette(window); }"
         "QComboBox QLineEdit { border: none; padding: 0; }"
-        "QCheckBox:hover, QLabel:hover { color: red; }");
+        "QLabel:hover { color: red; }");
+}
+
+TfsCheckBox::TfsCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+    setAttribute(Qt::WA_Hover); // repaint on entering and leaving
+}
+
+// The style draws the caption in WindowText and the check mark in Text: only the first turns red.
+void TfsCheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (isEnabled() && underMouse())
+        option.palette.setColor(QPalette::WindowText, Qt::red);
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }
 
 namespace {

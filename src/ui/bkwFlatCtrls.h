@@ -13,18 +13,19 @@ namespace bkw::ui {
 // Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
 QFont FlatFont();
 
-// Flat borders on buttons and edit fields; check boxes and labels turn red under the mouse.
+// Flat borders on buttons and edit fields; labels turn red under the mouse.
 QString FlatStyleSheet();
 
-// A check box that reacts to the mouse over its whole area, caption and blank space alike.
+// A check box that reacts to the mouse over its whole area, caption and blank space alike, and
+// whose caption (not its check mark) turns red under the mouse.
 class TfsCheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    explicit TfsCheckBox(const QString& caption, QWidget* parent = nullptr)
-        : QCheckBox(caption, parent) {}
+    explicit TfsCheckBox(const QString& caption, QWidget* parent = nullptr);
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an

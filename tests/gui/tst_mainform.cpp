@@ -22,6 +22,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -114,14 +116,25 @@ QString SwitchedOn(const bkw::TSearchCriteria& criteria) {
     return names.join(' ');
 }
 
-int RedPixels(QWidget* widget) {
-    const QImage image = widget->grab().toImage();
+int RedPixels(const QImage& image, const QRect& area) {
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QColor colour = image.pixelColor(x, y);
             count += colour.red() > 150 && colour.green() < 90 && colour.blue() < 90;
         }
+    return count;
+}
+
+int RedPixels(QWidget* widget) {
+    return RedPixels(widget->grab().toImage(), widget->rect());
+}
+
+int DarkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).lightness() < 80;
     return count;
 }
 
@@ -244,6 +257,8 @@ private slots:
     void enterPressesOnlyTheFocusedButton();
     void lookTurnsCaptionsRedUnderTheMouse_data();
     void lookTurnsCaptionsRedUnderTheMouse();
+    void checkMarkKeepsItsColourUnderTheMouse_data();
+    void checkMarkKeepsItsColourUnderTheMouse();
 
     void loadFillsTheWindow();
     void loadPaintsEachStageAtOnce();
@@ -528,6 +543,37 @@ void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse() {
     QTest::mouseMove(control);
     QTRY_VERIFY(control->underMouse());
     QCOMPARE(RedPixels(control) > 0, turnsRed);
+}
+
+void TMainFormTest::checkMarkKeepsItsColourUnderTheMouse_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("chNation") << true;
+    QTest::newRow("chAge1") << true;
+    QTest::newRow("fsCheckBox12") << true;
+    QTest::newRow("chFreeTransfer") << false;
+}
+
+void TMainFormTest::checkMarkKeepsItsColourUnderTheMouse() {
+    QFETCH(bool, checked);
+    QVERIFY(Load());
+    auto* box = Child<QCheckBox>(QTest::currentDataTag());
+    box->setChecked(checked);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    option.state |= checked ? QStyle::State_On : QStyle::State_Off;
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    QVERIFY(!indicator.isEmpty() && !caption.isEmpty() && !indicator.intersects(caption));
+
+    QTest::mouseMove(box);
+    QTRY_VERIFY(box->underMouse());
+    const QImage image = box->grab().toImage();
+    QVERIFY(RedPixels(image, caption) > 0);
+    QCOMPARE(RedPixels(image, indicator), 0);
+    if (checked)
+        QVERIFY(DarkPixels(image, indicator) > 0); // the check mark is drawn
 }
 
 void TMainFormTest::loadFillsTheWindow() {
