@@ -3,8 +3,10 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScopedValueRollback>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QStylePainter>
 
 namespace bkw::ui {
@@ -27,7 +29,21 @@ QString FlatStyleSheet() {
         " padding: 0 2px; }"
         "QLineEdit:disabled, QComboBox:disabled { background-color: palette(window); }"
         "QComboBox QLineEdit { border: none; padding: 0; }"
+        "QComboBox::drop-down { width: 15px; border: none; border-left: 1px solid palette(dark);"
+        " background-color: palette(button); }"
         "QLabel:hover { color: red; }");
+}
+
+void TfsComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QStyleOption arrow = option;
+    arrow.rect =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    arrow.rect.adjust(1, 0, 0, 0); // beside the dividing line
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
 }
 
 TfsCheckBox::TfsCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QString>
@@ -13,7 +14,7 @@ namespace bkw::ui {
 // Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
 QFont FlatFont();
 
-// Flat borders on buttons and edit fields; labels turn red under the mouse.
+// Flat borders on buttons, edit fields and the drop-down list; labels turn red under the mouse.
 QString FlatStyleSheet();
 
 // A check box that reacts to the mouse over its whole area, caption and blank space alike, and
@@ -25,6 +26,17 @@ public:
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A drop-down list whose button is flat like the other controls: the style sheet gives it a
+// plain face and a dividing line, and the list draws the arrow on it.
+class TfsComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TfsComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

@@ -120,7 +120,7 @@ void TMainForm::CreateMainPanel() {
 void TMainForm::CreateNationControls() {
     chNation = Place(new TfsCheckBox(QStringLiteral("Check Nation"), MainPanel),
                      QStringLiteral("chNation"), {15, 15, 97, 20});
-    edNation = Place(new QComboBox(MainPanel), QStringLiteral("edNation"), {130, 15, 209, 21});
+    edNation = Place(new TfsComboBox(MainPanel), QStringLiteral("edNation"), {130, 15, 209, 21});
     edNation->setEditable(true);
     edNation->setInsertPolicy(QComboBox::NoInsert);
     edNation->setEnabled(false);

@@ -20,10 +20,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimer>
 
@@ -259,6 +261,8 @@ private slots:
     void lookTurnsCaptionsRedUnderTheMouse();
     void checkMarkKeepsItsColourUnderTheMouse_data();
     void checkMarkKeepsItsColourUnderTheMouse();
+    void nationListIsFlat_data();
+    void nationListIsFlat();
 
     void loadFillsTheWindow();
     void loadPaintsEachStageAtOnce();
@@ -574,6 +578,56 @@ void TMainFormTest::checkMarkKeepsItsColourUnderTheMouse() {
     QCOMPARE(RedPixels(image, indicator), 0);
     if (checked)
         QVERIFY(DarkPixels(image, indicator) > 0); // the check mark is drawn
+}
+
+void TMainFormTest::nationListIsFlat_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+// One plain border around the list, and a drop-down button with a plain face: no bevel lines.
+void TMainFormTest::nationListIsFlat() {
+    QFETCH(bool, enabled);
+    QVERIFY(Load());
+    if (enabled)
+        Click(Form().chNation);
+    QComboBox* list = Form().edNation;
+    QCOMPARE(list->isEnabled(), enabled);
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = true;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect button =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+    const QImage image = list->grab().toImage();
+    QVERIFY(!button.isEmpty() && image.rect().contains(button));
+
+    const auto colours = [&image](const QList<QPoint>& points) {
+        QSet<QRgb> found;
+        for (const QPoint& point : points)
+            found.insert(image.pixel(point));
+        return found;
+    };
+    QList<QPoint> border, face;
+    for (int x = 0; x < image.width(); ++x)
+        border << QPoint(x, 0) << QPoint(x, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y)
+        border << QPoint(0, y) << QPoint(image.width() - 1, y);
+    for (int x = button.left() + 1; x <= button.right(); ++x)
+        face << QPoint(x, button.top()) << QPoint(x, button.bottom());
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        face << QPoint(button.right(), y) << QPoint(button.left() + 1, y);
+    QCOMPARE(colours(border).size(), 1);
+    QCOMPARE(colours(face).size(), 1);
+
+    const QRgb faceColour = image.pixel(face.front());
+    int arrow = 0; // drawn in the text's colour, greyed when disabled
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left() + 1; x <= button.right(); ++x)
+            arrow += image.pixel(x, y) != faceColour;
+    QVERIFY(arrow > 0);
 }
 
 void TMainFormTest::loadFillsTheWindow() {
