@@ -142,11 +142,12 @@ void TAboutFormTest::enterOnOkAccepts() {
     QFETCH(int, key);
     QWidget owner;
     owner.show();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
     TAboutForm form(&owner);
     form.open();
     QVERIFY(QTest::qWaitForWindowActive(&form));
     auto* ok = Component<QPushButton>(form, "CloseButton");
-    QCOMPARE(QApplication::focusWidget(), ok);
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
     QSignalSpy clicked(ok, &QAbstractButton::clicked);
     QTest::keyClick(ok, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
     QCOMPARE(clicked.size(), 1);
