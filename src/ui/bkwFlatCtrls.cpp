@@ -12,7 +12,8 @@
 namespace bkw::ui {
 
 QFont FlatFont() {
-    QFont font(QStringLiteral("Verdana"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     return font;

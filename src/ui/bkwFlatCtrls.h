@@ -11,7 +11,7 @@ class QEvent;
 
 namespace bkw::ui {
 
-// Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
+// Verdana at 8 points, or DejaVu Sans (Debian's, as wide as Verdana) where Verdana is missing.
 QFont FlatFont();
 
 // Flat borders on buttons, edit fields and the drop-down list; labels turn red under the mouse.

@@ -1,4 +1,5 @@
 #include "GuiTestMain.h"
+#include "TextFit.h"
 
 #include "ui/bkwAbout.h"
 
@@ -36,6 +37,7 @@ private slots:
     void componentsHaveTheirPlaces();
     void picturesLoadWithTheirSizes_data();
     void picturesLoadWithTheirSizes();
+    void everyCaptionFitsItsLabel();
     void opensModallyAndOkAccepts();
     void enterOnOkAccepts_data();
     void enterOnOkAccepts();
@@ -110,6 +112,14 @@ void TAboutFormTest::picturesLoadWithTheirSizes() {
     QCOMPARE(reader.format(), format);
     QVERIFY2(reader.canRead(), qPrintable(reader.errorString()));
     QCOMPARE(Component<QLabel>(form, QTest::currentDataTag())->pixmap().size(), size);
+}
+
+void TAboutFormTest::everyCaptionFitsItsLabel() {
+    TAboutForm form;
+    form.show(); // fills laVersion
+    QVERIFY(!Component<QLabel>(form, "laVersion")->text().isEmpty());
+    const QStringList overflows = bkwtest::CaptionsThatDoNotFit(form);
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join('\n')));
 }
 
 void TAboutFormTest::opensModallyAndOkAccepts() {

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "SaveGameBuilder.h"
+#include "TextFit.h"
 
 #include "matching/bkwSearch.h"
 #include "savegame/bkwLoad.h"
@@ -255,6 +256,7 @@ private slots:
     void controlsStartAsListed_data();
     void controlsStartAsListed();
     void tabWalksTheListedOrder();
+    void everyCaptionFitsItsControl();
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
     void lookTurnsCaptionsRedUnderTheMouse_data();
@@ -476,6 +478,19 @@ void TMainFormTest::tabWalksTheListedOrder() {
     }
     QCOMPARE(backward, expected);
     QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormTest::everyCaptionFitsItsControl() {
+    QVERIFY(Load());
+    Form().show();
+    QStringList overflows;
+    for (const char* status :
+         {"Loading Nations...", "Loading Staff...", "Initializing...", "Savegame Loaded."}) {
+        Form().StatusPanel->setText(QLatin1String(status));
+        overflows << bkwtest::CaptionsThatDoNotFit(Form());
+    }
+    overflows.removeDuplicates();
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join('\n')));
 }
 
 void TMainFormTest::enterPressesOnlyTheFocusedButton_data() {
