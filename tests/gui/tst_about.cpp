@@ -152,6 +152,7 @@ void TAboutFormTest::enterOnOkAccepts() {
     QFETCH(int, key);
     QWidget owner;
     owner.show();
+    owner.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&owner));
     TAboutForm form(&owner);
     form.open();
