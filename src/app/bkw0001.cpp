@@ -8,9 +8,9 @@
 int main(int argc, char* argv[]) {
     bkw::TcmNations Nations;
     bkw::TcmStaffs Staffs;
-    TApplication Application(argc, argv); // sets the title "BKW"
-    TMainForm MainForm(Nations, Staffs);
-    TAboutForm AboutForm(&MainForm); // hidden until "About"
+    bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"
+    bkw::ui::TMainForm MainForm(Nations, Staffs);
+    bkw::ui::TAboutForm AboutForm(&MainForm); // hidden until "About"
     MainForm.SetAboutForm(&AboutForm);
     MainForm.show();
     return Application.exec();

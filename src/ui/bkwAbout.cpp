@@ -18,14 +18,35 @@ static void RegisterAboutPictures() {
     (void)registered;
 }
 
+namespace bkw::ui {
+
 namespace {
 
 constexpr int ClientWidth = 436;
 constexpr int ClientHeight = 250;
 
+constexpr int SmallestPixelHeight = 8;
+
+// Tahoma where it is installed, else DejaVu Sans (Debian's), which is wider and taller.
 QFont TahomaFont(int pixelHeight) {
-    QFont font("Tahoma");
+    QFont font;
+    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
+    return font;
+}
+
+// The font at `pixelHeight`, or as many pixels smaller as the substitute font needs for every
+// line of `text` to fit `room` whole, descenders included.
+QFont FittingTahomaFont(int pixelHeight, const QString& text, const QSize& room) {
+    QFont font = TahomaFont(pixelHeight);
+    for (int height = pixelHeight; height > SmallestPixelHeight; --height) {
+        font.setPixelSize(height);
+        const QSize needed =
+            QFontMetrics(font).boundingRect(QRect(QPoint(), room), Qt::AlignHCenter, text).size();
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+    }
     return font;
 }
 
@@ -43,7 +64,7 @@ QLabel* NewCentredLabel(QWidget* parent, const QRect& geometry, const QString& t
     auto* label = new QLabel(text, parent);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    label->setFont(TahomaFont(fontPixelHeight));
+    label->setFont(FittingTahomaFont(fontPixelHeight, text, geometry.size()));
     return label;
 }
 
@@ -107,3 +128,5 @@ void TAboutForm::CentreOnScreen() {
     frame.moveCenter(screen()->availableGeometry().center());
     move(frame.topLeft());
 }
+
+} // namespace bkw::ui

@@ -8,6 +8,8 @@ class QLabel;
 class QPushButton;
 class QShowEvent;
 
+namespace bkw::ui {
+
 class TAboutForm : public QDialog {
     Q_OBJECT
 public:
@@ -29,3 +31,5 @@ private:
     QLabel* Image2;
     QLabel* Image3;
 };
+
+} // namespace bkw::ui

@@ -4,6 +4,8 @@
 
 #include <exception>
 
+namespace bkw::ui {
+
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window caption.
     setApplicationName(Title);
@@ -21,3 +23,5 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     }
     return false;
 }
+
+} // namespace bkw::ui

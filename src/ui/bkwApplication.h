@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QString>
 
+namespace bkw::ui {
+
 // Sets the program's title and guards the event loop: a press that would take the focus out
 // of an incomplete masked field is refused, and an error escaping an event handler is shown
 // in the error box while the program keeps running.
@@ -22,3 +24,5 @@ public:
 private:
     TDialogs FDialogs;
 };
+
+} // namespace bkw::ui

@@ -2,7 +2,82 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPainter>
+#include <QScreen>
+#include <QTextLayout>
+#include <QtMath>
+
+#include <algorithm>
+
+namespace bkw::ui {
+
+TMessageText::TMessageText(const QString& text, QWidget* parent)
+    : QWidget(parent), FText(text), FLineWidthLimit(TDialogs::MaxBoxWidth) {
+    setObjectName(QStringLiteral("MessageText"));
+    setAccessibleName(text);
+}
+
+void TMessageText::SetLineWidthLimit(int width) {
+    FLineWidthLimit = std::max(width, 1);
+    updateGeometry();
+}
+
+qreal TMessageText::LayOut(QTextLayout& layout, int width) const {
+    QString text = FText;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    layout.setText(text);
+    layout.setFont(font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    qreal height = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, height));
+        height += line.height();
+    }
+    layout.endLayout();
+    return height;
+}
+
+QSize TMessageText::sizeHint() const {
+    const QFontMetrics metrics(font());
+    int widest = 0;
+    for (const QString& paragraph : FText.split(QLatin1Char('\n')))
+        widest = std::max(widest, metrics.horizontalAdvance(paragraph) + 1);
+    const int width = std::min(widest, FLineWidthLimit);
+    return {width, heightForWidth(width)};
+}
+
+int TMessageText::heightForWidth(int width) const {
+    QTextLayout layout;
+    return qCeil(LayOut(layout, width));
+}
+
+QStringList TMessageText::Lines() const {
+    QTextLayout layout;
+    LayOut(layout, width());
+    QStringList lines;
+    for (int i = 0; i < layout.lineCount(); ++i) {
+        const QTextLine line = layout.lineAt(i);
+        QString text = layout.text().mid(line.textStart(), line.textLength());
+        text.remove(QChar::LineSeparator);
+        lines << text;
+    }
+    return lines;
+}
+
+void TMessageText::paintEvent(QPaintEvent*) {
+    QTextLayout layout;
+    const qreal height = LayOut(layout, width());
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    layout.draw(&painter, QPointF(0, std::max<qreal>(0, (this->height() - height) / 2)));
+}
 
 TDialogs::TDialogs(QWidget* owner) : FOwner(owner) {}
 
@@ -28,11 +103,52 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
                                         dialog.Filter);
 }
 
+std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QString& caption,
+                                                     const QString& text, QWidget* parent) {
+    const QMessageBox::Icon icon = kind == TMessageKind::mkInformation    ? QMessageBox::Information
+                                   : kind == TMessageKind::mkConfirmation ? QMessageBox::Question
+                                                                          : QMessageBox::Critical;
+    const QMessageBox::StandardButtons buttons = kind == TMessageKind::mkConfirmation
+                                                     ? QMessageBox::Ok | QMessageBox::Cancel
+                                                     : QMessageBox::Ok;
+    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    box->setDefaultButton(QMessageBox::Ok);
+
+    // The box's own label cannot break a word, so a long path would run past its edge: the
+    // text is drawn by a TMessageText in the label's place instead.
+    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    auto* grid = qobject_cast<QGridLayout*>(box->layout());
+    const int cell = grid != nullptr && label != nullptr ? grid->indexOf(label) : -1;
+    if (cell < 0)
+        return box;
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(cell, &row, &column, &rows, &columns);
+    auto* messageText = new TMessageText(text, box.get());
+    label->hide();
+    grid->addWidget(messageText, row, column, rows, columns);
+
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    int boxWidth = MaxBoxWidth;
+    if (screen != nullptr)
+        boxWidth = std::min(boxWidth, screen->availableGeometry().width() - 2 * ScreenMargin);
+    grid->activate();
+    const int besideText = messageText->x() + grid->contentsMargins().right();
+    messageText->SetLineWidthLimit(boxWidth - besideText);
+    return box;
+}
+
+int TDialogs::Run(QMessageBox& box) {
+    const int result = box.exec();
+    if (QWidget* owner = box.parentWidget(); owner != nullptr && owner->isVisible())
+        owner->window()->activateWindow();
+    return result;
+}
+
 void TDialogs::Inform(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::mkInformation, caption, text);
     if (!FTestMode)
-        QMessageBox::information(DialogParent(), caption, text, QMessageBox::Ok);
+        Run(*NewMessageBox(TMessageKind::mkInformation, caption, text, DialogParent()));
 }
 
 bool TDialogs::Confirm(const QString& question) {
@@ -44,16 +160,15 @@ bool TDialogs::Confirm(const QString& question) {
         FNextConfirms.pop_front();
         return ok;
     }
-    QMessageBox box(QMessageBox::Question, ConfirmCaption, question,
-                    QMessageBox::Ok | QMessageBox::Cancel, DialogParent());
-    return box.exec() == QMessageBox::Ok;
+    return Run(*NewMessageBox(TMessageKind::mkConfirmation, ConfirmCaption, question,
+                              DialogParent())) == QMessageBox::Ok;
 }
 
 void TDialogs::ShowError(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::mkError, caption, text);
     if (!FTestMode)
-        QMessageBox::critical(DialogParent(), caption, text, QMessageBox::Ok);
+        Run(*NewMessageBox(TMessageKind::mkError, caption, text, DialogParent()));
 }
 
 void TDialogs::SetNextOpenFileName(const QString& path) {
@@ -65,3 +180,5 @@ void TDialogs::SetNextConfirm(bool ok) {
     FTestMode = true;
     FNextConfirms.push_back(ok);
 }
+
+} // namespace bkw::ui

@@ -4,11 +4,17 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QWidget>
 
 #include <deque>
+#include <memory>
 #include <vector>
 
-class QWidget;
+class QMessageBox;
+class QTextLayout;
+
+namespace bkw::ui {
 
 // Settings of the file-open dialog.
 struct TOpenDialog {
@@ -22,6 +28,35 @@ struct TShownMessage {
     TMessageKind Kind;
     QString Caption;
     QString Text;
+};
+
+// The text of a message box. It breaks its lines between words, and inside a word (a long file
+// name or path) where one is wider than the line, so every character stays in the box.
+class TMessageText : public QWidget {
+    Q_OBJECT
+public:
+    TMessageText(const QString& text, QWidget* parent = nullptr);
+
+    const QString& Text() const { return FText; }
+    // The widest line the text asks for; narrower texts keep their own width.
+    void SetLineWidthLimit(int width);
+    // The lines as drawn at the current width.
+    QStringList Lines() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Lays the text out in lines of `width` pixels; returns its height.
+    qreal LayOut(QTextLayout& layout, int width) const;
+
+    QString FText;
+    int FLineWidthLimit;
 };
 
 class TDialogs {
@@ -38,6 +73,14 @@ public:
     // The error box under the application title.
     void ShowError(const QString& text);
 
+    // The box that Inform (mkInformation), Confirm (mkConfirmation) or ShowError (mkError) shows,
+    // built but not shown. At most MaxBoxWidth pixels wide, and narrower than the screen by
+    // ScreenMargin on each side.
+    static std::unique_ptr<QMessageBox> NewMessageBox(TMessageKind kind, const QString& caption,
+                                                      const QString& text, QWidget* parent);
+    static constexpr int MaxBoxWidth = 600;
+    static constexpr int ScreenMargin = 40;
+
     // Test mode. Presetting an answer switches it on; an answer not preset is Cancel.
     void SetTestMode(bool on) { FTestMode = on; }
     bool TestMode() const { return FTestMode; }
@@ -52,6 +95,9 @@ public:
 
 private:
     QWidget* DialogParent() const;
+    // Runs the box modally; then gives the activation back to its owner, which without a window
+    // manager would stay inactive.
+    static int Run(QMessageBox& box);
     void Record(TMessageKind kind, const QString& caption, const QString& text);
 
     QWidget* FOwner;
@@ -61,3 +107,5 @@ private:
     std::vector<TShownMessage> FShown;
     std::vector<TOpenDialog> FOpenRequests;
 };
+
+} // namespace bkw::ui

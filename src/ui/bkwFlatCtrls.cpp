@@ -3,10 +3,17 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPainter>
 #include <QScopedValueRollback>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
+namespace bkw::ui {
 
 QFont FlatFont() {
-    QFont font(QStringLiteral("Verdana"));
+    QFont font;
+    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     return font;
@@ -23,7 +30,35 @@ QString FlatStyleSheet() {
         " padding: 0 2px; }"
         "QLineEdit:disabled, QComboBox:disabled { background-color: palette(window); }"
         "QComboBox QLineEdit { border: none; padding: 0; }"
-        "QCheckBox:hover, QLabel:hover { color: red; }");
+        "QComboBox::drop-down { width: 15px; border: none; border-left: 1px solid palette(dark);"
+        " background-color: palette(button); }"
+        "QLabel:hover { color: red; }");
+}
+
+void TfsComboBox::paintEvent(QPaintEvent* event) {
+    QComboBox::paintEvent(event);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    QStyleOption arrow = option;
+    arrow.rect =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this);
+    arrow.rect.adjust(1, 0, 0, 0); // beside the dividing line
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, &painter, this);
+}
+
+TfsCheckBox::TfsCheckBox(const QString& caption, QWidget* parent) : QCheckBox(caption, parent) {
+    setAttribute(Qt::WA_Hover); // repaint on entering and leaving
+}
+
+// The style draws the caption in WindowText and the check mark in Text: only the first turns red.
+void TfsCheckBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (isEnabled() && underMouse())
+        option.palette.setColor(QPalette::WindowText, Qt::red);
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }
 
 namespace {
@@ -97,12 +132,16 @@ bool TfsMaskEdit::RefusesFocusLoss(QObject* receiver, QEvent* event) {
     Qt::FocusPolicy policy = Qt::NoFocus;
     if (!FocusPolicyOfPress(event, policy) || !event->spontaneous() || !receiver->isWidgetType())
         return false;
-    auto* field = qobject_cast<TfsMaskEdit*>(QApplication::focusWidget());
-    if (field == nullptr || field->IsComplete())
+    // The field that has the focus in the pressed window, whether or not that window is active:
+    // a press on an inactive window (as after a box closed without a window manager) activates
+    // it and hands its controls the press.
+    auto* pressed = static_cast<QWidget*>(receiver);
+    auto* field = qobject_cast<TfsMaskEdit*>(pressed->window()->focusWidget());
+    if (field == nullptr || field->IsComplete() || !field->isEnabled() || !field->isVisible())
         return false;
     const QPoint pos = static_cast<const QSinglePointEvent*>(event)->position().toPoint();
-    const QWidget* next = FocusTargetOf(static_cast<QWidget*>(receiver), pos, policy);
-    if (next == nullptr || next == field || next->window() != field->window())
+    const QWidget* next = FocusTargetOf(pressed, pos, policy);
+    if (next == nullptr || next == field)
         return false;
     field->RefuseIncompleteInput();
     return true;
@@ -122,7 +161,23 @@ void TfsMaskEdit::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Qt blanks the selection before it asks the mask about the typed character: a character
+    // the mask refuses would empty the field. It leaves the text and the selection as they were.
+    const QString before = displayText();
+    const int cursor = cursorPosition();
+    const int selected = static_cast<int>(selectedText().size());
+    const int start = selected > 0 ? selectionStart() : cursor;
     QLineEdit::keyPressEvent(event);
+    const bool typed = !event->text().isEmpty() && event->text().front().isPrint();
+    if (!typed || cursorPosition() > start || displayText() == before)
+        return;
+    setText(before);
+    if (selected == 0)
+        setCursorPosition(cursor);
+    else if (cursor == start)
+        setSelection(start + selected, -selected);
+    else
+        setSelection(start, selected);
 }
 
 void TfsMaskEdit::focusInEvent(QFocusEvent* event) {
@@ -144,3 +199,5 @@ void TfsMaskEdit::CheckFocusChange(QWidget* old, QWidget* now) {
         return;
     RefuseIncompleteInput();
 }
+
+} // namespace bkw::ui

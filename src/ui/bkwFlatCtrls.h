@@ -2,27 +2,42 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFont>
 #include <QLineEdit>
 #include <QString>
 
 class QEvent;
 
-// Verdana at 8 points, or the system's sans-serif face where Verdana is missing.
+namespace bkw::ui {
+
+// Verdana at 8 points, or DejaVu Sans (Debian's, as wide as Verdana) where Verdana is missing.
 QFont FlatFont();
 
-// Flat borders on buttons and edit fields; check boxes and labels turn red under the mouse.
+// Flat borders on buttons, edit fields and the drop-down list; labels turn red under the mouse.
 QString FlatStyleSheet();
 
-// A check box that reacts to the mouse over its whole area, caption and blank space alike.
+// A check box that reacts to the mouse over its whole area, caption and blank space alike, and
+// whose caption (not its check mark) turns red under the mouse.
 class TfsCheckBox : public QCheckBox {
     Q_OBJECT
 public:
-    explicit TfsCheckBox(const QString& caption, QWidget* parent = nullptr)
-        : QCheckBox(caption, parent) {}
+    explicit TfsCheckBox(const QString& caption, QWidget* parent = nullptr);
 
 protected:
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// A drop-down list whose button is flat like the other controls: the style sheet gives it a
+// plain face and a dividing line, and the list draws the arrow on it.
+class TfsComboBox : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TfsComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an
@@ -62,3 +77,5 @@ private:
     QString FTextOnEnter;
     bool FRefusing = false;
 };
+
+} // namespace bkw::ui

@@ -3,6 +3,7 @@
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwFlatCtrls.h"
+#include "ui/bkwSaveGameText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,6 +19,8 @@
 #include <QStatusBar>
 
 #include <exception>
+
+namespace bkw::ui {
 
 namespace {
 
@@ -49,11 +52,6 @@ TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
     control->setObjectName(name);
     control->setGeometry(bounds);
     return control;
-}
-
-// Savegame text is 8-bit; each byte is shown as the character of the same code.
-QString FromSaveGameText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string ToFileName(const QString& text) {
@@ -122,7 +120,7 @@ void TMainForm::CreateMainPanel() {
 void TMainForm::CreateNationControls() {
     chNation = Place(new TfsCheckBox(QStringLiteral("Check Nation"), MainPanel),
                      QStringLiteral("chNation"), {15, 15, 97, 20});
-    edNation = Place(new QComboBox(MainPanel), QStringLiteral("edNation"), {130, 15, 209, 21});
+    edNation = Place(new TfsComboBox(MainPanel), QStringLiteral("edNation"), {130, 15, 209, 21});
     edNation->setEditable(true);
     edNation->setInsertPolicy(QComboBox::NoInsert);
     edNation->setEnabled(false);
@@ -172,9 +170,13 @@ void TMainForm::CreateFileControls() {
         result->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         return result;
     };
+    // Enter and Return press the focused button, as Space does; outside a dialog that takes
+    // autoDefault, and no button is pressed by Enter in another control.
     const auto button = [this](const char* caption, const char* name, const QRect& bounds) {
-        return Place(new QPushButton(QLatin1String(caption), MainPanel), QLatin1String(name),
-                     bounds);
+        QPushButton* result =
+            Place(new QPushButton(QLatin1String(caption), MainPanel), QLatin1String(name), bounds);
+        result->setAutoDefault(true);
+        return result;
     };
     fsLabel2 = label("File Name:", "fsLabel2", {15, 265, 65, 20});
     plsName = Place(new QLineEdit(QStringLiteral("bkw-search"), MainPanel),
@@ -223,8 +225,13 @@ void TMainForm::SetWindowFrame() {
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(ClientWidth, deMainMenu->sizeHint().height() + ClientHeight);
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    // Centres the client area: a move would place the frame's corner, whose size the window
+    // manager tells only after the window is mapped.
+    if (const QScreen* display = screen()) {
+        QRect client = rect();
+        client.moveCenter(display->availableGeometry().center());
+        setGeometry(client);
+    }
 }
 
 void TMainForm::Guarded(void (TMainForm::*handler)()) {
@@ -270,7 +277,7 @@ void TMainForm::ShowLoadStage(const std::string& stage) {
 
 void TMainForm::ShowLoadedSaveGame(const std::vector<std::string>& nationNames) {
     for (const std::string& name : nationNames)
-        edNation->addItem(FromSaveGameText(name));
+        edNation->addItem(SaveGameText(name));
     if (edNation->count() > 0)
         edNation->setCurrentIndex(0);
     StatusPanel->setText(LoadedText);
@@ -401,3 +408,5 @@ void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
     bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
                          SearchFileDialogs());
 }
+
+} // namespace bkw::ui

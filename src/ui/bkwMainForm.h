@@ -23,6 +23,9 @@ class QMenuBar;
 class QPushButton;
 class QStatusBar;
 class QWidget;
+
+namespace bkw::ui {
+
 class TAboutForm;
 class TfsMaskEdit;
 
@@ -120,3 +123,5 @@ private:
     TAboutForm* FAboutForm = nullptr;
     bool FFirstLoadStage = true;
 };
+
+} // namespace bkw::ui

@@ -1,3 +1,6 @@
+#include "GuiTestMain.h"
+#include "TextFit.h"
+
 #include "ui/bkwAbout.h"
 
 #include <QApplication>
@@ -5,8 +8,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+
+using namespace bkw::ui;
 
 namespace {
 
@@ -31,7 +37,10 @@ private slots:
     void componentsHaveTheirPlaces();
     void picturesLoadWithTheirSizes_data();
     void picturesLoadWithTheirSizes();
+    void everyCaptionFitsItsLabel();
     void opensModallyAndOkAccepts();
+    void enterOnOkAccepts_data();
+    void enterOnOkAccepts();
 };
 
 void TAboutFormTest::showingTwiceRebuildsTheVersionLabel() {
@@ -105,6 +114,14 @@ void TAboutFormTest::picturesLoadWithTheirSizes() {
     QCOMPARE(Component<QLabel>(form, QTest::currentDataTag())->pixmap().size(), size);
 }
 
+void TAboutFormTest::everyCaptionFitsItsLabel() {
+    TAboutForm form;
+    form.show(); // fills laVersion
+    QVERIFY(!Component<QLabel>(form, "laVersion")->text().isEmpty());
+    const QStringList overflows = bkwtest::CaptionsThatDoNotFit(form);
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join('\n')));
+}
+
 void TAboutFormTest::opensModallyAndOkAccepts() {
     TAboutForm form;
     bool modal = false;
@@ -124,5 +141,30 @@ void TAboutFormTest::opensModallyAndOkAccepts() {
     QVERIFY(!form.isVisible());
 }
 
-QTEST_MAIN(TAboutFormTest)
+void TAboutFormTest::enterOnOkAccepts_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Return") << int(Qt::Key_Return);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+}
+
+void TAboutFormTest::enterOnOkAccepts() {
+    QFETCH(int, key);
+    QWidget owner;
+    owner.show();
+    owner.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&owner));
+    TAboutForm form(&owner);
+    form.open();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* ok = Component<QPushButton>(form, "CloseButton");
+    QTRY_COMPARE(QApplication::focusWidget(), ok);
+    QSignalSpy clicked(ok, &QAbstractButton::clicked);
+    QTest::keyClick(ok, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(clicked.size(), 1);
+    QCOMPARE(form.result(), int(QDialog::Accepted));
+    QVERIFY(!form.isVisible());
+}
+
+BKW_GUI_TEST_MAIN(TAboutFormTest)
 #include "tst_about.moc"

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+using namespace bkw::ui;
+
 namespace {
 
 TApplication& Application() {
@@ -91,7 +93,7 @@ void TApplicationTest::programStartsAndKeepsRunning() {
     bkwtest::TTempDir dir;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
     program.start(QStringLiteral(BKW0001_PATH), {});

@@ -1,10 +1,12 @@
 #include "GuiTestMain.h"
 #include "SaveGameBuilder.h"
+#include "TextFit.h"
 
 #include "matching/bkwSearch.h"
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
 #include "ui/bkwAbout.h"
+#include "ui/bkwDialogs.h"
 #include "ui/bkwFlatCtrls.h"
 #include "ui/bkwMainForm.h"
 
@@ -16,13 +18,32 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSet>
+#include <QSignalSpy>
 #include <QStatusBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <memory>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#endif
+
+using namespace bkw::ui;
 
 namespace {
 
@@ -102,14 +123,25 @@ QString SwitchedOn(const bkw::TSearchCriteria& criteria) {
     return names.join(' ');
 }
 
-int RedPixels(QWidget* widget) {
-    const QImage image = widget->grab().toImage();
+int RedPixels(const QImage& image, const QRect& area) {
     int count = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
             const QColor colour = image.pixelColor(x, y);
             count += colour.red() > 150 && colour.green() < 90 && colour.blue() < 90;
         }
+    return count;
+}
+
+int RedPixels(QWidget* widget) {
+    return RedPixels(widget->grab().toImage(), widget->rect());
+}
+
+int DarkPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            count += image.pixelColor(x, y).lightness() < 80;
     return count;
 }
 
@@ -129,6 +161,33 @@ protected:
 
 private:
     QLabel* FLabel;
+};
+
+// Answers every real message box with Enter as soon as it is the active modal window, and
+// records its text and whether the box and every line of its text lay on the screen. Only for
+// the tests of the real boxes: the others preset answers instead.
+class TBoxAnswerer : public QObject {
+public:
+    TBoxAnswerer() {
+        connect(&FTimer, &QTimer::timeout, this, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || !box->isVisible())
+                return;
+            Texts << box->text();
+            const auto* shown = box->findChild<TMessageText*>();
+            OnScreen << (shown != nullptr &&
+                         box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                         shown->Lines().join(QString()) == box->text() &&
+                         shown->height() >= shown->heightForWidth(shown->width()));
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        FTimer.start(10);
+    }
+    QStringList Texts;
+    QList<bool> OnScreen;
+
+private:
+    QTimer FTimer;
 };
 
 // One window over fresh tables, working in a temporary directory with a search directory.
@@ -201,12 +260,20 @@ private slots:
     void controlsStartAsListed_data();
     void controlsStartAsListed();
     void tabWalksTheListedOrder();
+    void everyCaptionFitsItsControl();
+    void enterPressesOnlyTheFocusedButton_data();
+    void enterPressesOnlyTheFocusedButton();
     void lookTurnsCaptionsRedUnderTheMouse_data();
     void lookTurnsCaptionsRedUnderTheMouse();
+    void checkMarkKeepsItsColourUnderTheMouse_data();
+    void checkMarkKeepsItsColourUnderTheMouse();
+    void nationListIsFlat_data();
+    void nationListIsFlat();
 
     void loadFillsTheWindow();
     void loadPaintsEachStageAtOnce();
     void loadOfEmptyNationTableSelectsNothing();
+    void nationNamesShowInTheGamesCodePage();
     void refusedLoadChangesNothing_data();
     void refusedLoadChangesNothing();
     void damagedSaveGameShowsTheError_data();
@@ -229,7 +296,11 @@ private slots:
     void incompleteFieldKeepsTheFocus_data();
     void incompleteFieldKeepsTheFocus();
     void escapeRestoresTheTextOnEntry();
+    void refusedKeyLeavesTheText_data();
+    void refusedKeyLeavesTheText();
     void saveRefusesIncompleteFieldWithoutFocusChange();
+    void refusalHoldsAfterTheBoxCloses_data();
+    void refusalHoldsAfterTheBoxCloses();
 
     void saveWritesItsKind_data();
     void saveWritesItsKind();
@@ -237,6 +308,7 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void writeErrorShowsTheErrorBox();
+    void longFileNameIsWholeInTheErrorBox();
 
     void aboutOpensTheAboutWindowModally();
     void exitClosesTheWindow();
@@ -412,6 +484,68 @@ void TMainFormTest::tabWalksTheListedOrder() {
     QCOMPARE(Messages(), QStringList());
 }
 
+void TMainFormTest::everyCaptionFitsItsControl() {
+    QVERIFY(Load());
+    Form().show();
+    QStringList overflows;
+    for (const char* status :
+         {"Loading Nations...", "Loading Staff...", "Initializing...", "Savegame Loaded."}) {
+        Form().StatusPanel->setText(QLatin1String(status));
+        overflows << bkwtest::CaptionsThatDoNotFit(Form());
+    }
+    overflows.removeDuplicates();
+    QVERIFY2(overflows.isEmpty(), qPrintable(overflows.join('\n')));
+}
+
+void TMainFormTest::enterPressesOnlyTheFocusedButton_data() {
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("pressed"); // empty: no button
+    const int enter = Qt::Key_Enter;      // the keypad's
+    QTest::newRow("Return on player search") << "btGenerate" << int(Qt::Key_Return) << "btGenerate";
+    QTest::newRow("Enter on player search") << "btGenerate" << enter << "btGenerate";
+    QTest::newRow("Return on shortlist") << "fsBitBtn1" << int(Qt::Key_Return) << "fsBitBtn1";
+    QTest::newRow("Enter on shortlist") << "fsBitBtn1" << enter << "fsBitBtn1";
+    QTest::newRow("Return on reset") << "btReset" << int(Qt::Key_Return) << "btReset";
+    QTest::newRow("Space on reset") << "btReset" << int(Qt::Key_Space) << "btReset";
+    QTest::newRow("Return in the file name") << "plsName" << int(Qt::Key_Return) << "";
+    QTest::newRow("Enter in the file name") << "plsName" << enter << "";
+    QTest::newRow("Return in a limit field") << "edAge1" << int(Qt::Key_Return) << "";
+    QTest::newRow("Return in the nation list") << "edNation" << int(Qt::Key_Return) << "";
+    QTest::newRow("Return on a check box") << "chFreeTransfer" << int(Qt::Key_Return) << "";
+}
+
+void TMainFormTest::enterPressesOnlyTheFocusedButton() {
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, pressed);
+    QVERIFY(Load());
+    Click(Form().chAge1);   // Reset would clear it
+    Click(Form().chNation); // the nation list takes the focus
+    QList<QPushButton*> buttons = {Form().btGenerate, Form().fsBitBtn1, Form().btReset};
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (QPushButton* button : buttons)
+        spies.push_back(std::make_unique<QSignalSpy>(button, &QAbstractButton::clicked));
+
+    QWidget* control = Child(focus);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control->focusProxy() ? control->focusProxy() : control);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), modifiers);
+
+    QStringList clicked;
+    for (std::size_t i = 0; i < spies.size(); ++i)
+        if (!spies[i]->isEmpty())
+            clicked << buttons[int(i)]->objectName();
+    QCOMPARE(clicked, pressed.isEmpty() ? QStringList() : QStringList({pressed}));
+    QCOMPARE(SearchFiles(), pressed == "btGenerate" || pressed == "fsBitBtn1"
+                                ? QStringList({"bkw-search.pls"})
+                                : QStringList());
+    QCOMPARE(Form().chAge1->isChecked(), pressed != "btReset");
+    QVERIFY(!Form().chFreeTransfer->isChecked());
+}
+
 void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse_data() {
     QTest::addColumn<bool>("turnsRed");
     QTest::newRow("chNation") << true;
@@ -432,6 +566,87 @@ void TMainFormTest::lookTurnsCaptionsRedUnderTheMouse() {
     QTest::mouseMove(control);
     QTRY_VERIFY(control->underMouse());
     QCOMPARE(RedPixels(control) > 0, turnsRed);
+}
+
+void TMainFormTest::checkMarkKeepsItsColourUnderTheMouse_data() {
+    QTest::addColumn<bool>("checked");
+    QTest::newRow("chNation") << true;
+    QTest::newRow("chAge1") << true;
+    QTest::newRow("fsCheckBox12") << true;
+    QTest::newRow("chFreeTransfer") << false;
+}
+
+void TMainFormTest::checkMarkKeepsItsColourUnderTheMouse() {
+    QFETCH(bool, checked);
+    QVERIFY(Load());
+    auto* box = Child<QCheckBox>(QTest::currentDataTag());
+    box->setChecked(checked);
+    QStyleOptionButton option;
+    option.initFrom(box);
+    option.text = box->text();
+    option.state |= checked ? QStyle::State_On : QStyle::State_Off;
+    const QRect indicator =
+        box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
+    QVERIFY(!indicator.isEmpty() && !caption.isEmpty() && !indicator.intersects(caption));
+
+    QTest::mouseMove(box);
+    QTRY_VERIFY(box->underMouse());
+    const QImage image = box->grab().toImage();
+    QVERIFY(RedPixels(image, caption) > 0);
+    QCOMPARE(RedPixels(image, indicator), 0);
+    if (checked)
+        QVERIFY(DarkPixels(image, indicator) > 0); // the check mark is drawn
+}
+
+void TMainFormTest::nationListIsFlat_data() {
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("enabled") << true;
+    QTest::newRow("disabled") << false;
+}
+
+// One plain border around the list, and a drop-down button with a plain face: no bevel lines.
+void TMainFormTest::nationListIsFlat() {
+    QFETCH(bool, enabled);
+    QVERIFY(Load());
+    if (enabled)
+        Click(Form().chNation);
+    QComboBox* list = Form().edNation;
+    QCOMPARE(list->isEnabled(), enabled);
+    QStyleOptionComboBox option;
+    option.initFrom(list);
+    option.editable = true;
+    option.frame = true;
+    option.subControls = QStyle::SC_All;
+    const QRect button =
+        list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, list);
+    const QImage image = list->grab().toImage();
+    QVERIFY(!button.isEmpty() && image.rect().contains(button));
+
+    const auto colours = [&image](const QList<QPoint>& points) {
+        QSet<QRgb> found;
+        for (const QPoint& point : points)
+            found.insert(image.pixel(point));
+        return found;
+    };
+    QList<QPoint> border, face;
+    for (int x = 0; x < image.width(); ++x)
+        border << QPoint(x, 0) << QPoint(x, image.height() - 1);
+    for (int y = 0; y < image.height(); ++y)
+        border << QPoint(0, y) << QPoint(image.width() - 1, y);
+    for (int x = button.left() + 1; x <= button.right(); ++x)
+        face << QPoint(x, button.top()) << QPoint(x, button.bottom());
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        face << QPoint(button.right(), y) << QPoint(button.left() + 1, y);
+    QCOMPARE(colours(border).size(), 1);
+    QCOMPARE(colours(face).size(), 1);
+
+    const QRgb faceColour = image.pixel(face.front());
+    int arrow = 0; // drawn in the text's colour, greyed when disabled
+    for (int y = button.top(); y <= button.bottom(); ++y)
+        for (int x = button.left() + 1; x <= button.right(); ++x)
+            arrow += image.pixel(x, y) != faceColour;
+    QVERIFY(arrow > 0);
 }
 
 void TMainFormTest::loadFillsTheWindow() {
@@ -470,6 +685,38 @@ void TMainFormTest::loadOfEmptyNationTableSelectsNothing() {
     QCOMPARE(Form().edNation->count(), 0);
     QCOMPARE(Form().SelectedNation(), -1);
     QCOMPARE(Form().StatusPanel->text(), QStringLiteral("Savegame Loaded."));
+}
+
+// The list shows the names as the game does; its entries still stand for the table positions,
+// and the bytes in the table stay as read.
+void TMainFormTest::nationNamesShowInTheGamesCodePage() {
+    const std::string sibenik = "\x8Aibenik \x9A \x80";
+    bkwtest::TSaveGameBuilder game;
+    game.AddNation("England", true);
+    game.AddNation(sibenik);
+    game.AddNation("\x8Cland");
+    game.AddPlayingStaff({.Nation = 0}, {});
+    game.AddPlayingStaff({.Nation = 1}, {});
+    game.AddPlayingStaff({.Nation = 2}, {});
+    game.AddPlayingStaff({.Nation = 1}, {});
+    QVERIFY(Load(game));
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        QSKIP("the system's ANSI code page is not Windows-1252");
+#endif
+    const QString shown = QString::fromUtf16(u"Šibenik š €");
+    QCOMPARE(Form().edNation->itemText(1), shown);
+    QCOMPARE(Form().edNation->itemText(2), QString::fromUtf16(u"Œland"));
+    QCOMPARE(F->Nations.Items.at(1).Name(), sibenik);
+
+    Click(Form().chNation);
+    Form().edNation->setCurrentIndex(1);
+    QCOMPARE(Form().SelectedNation(), 1);
+    Form().edNation->setEditText(shown);
+    QCOMPARE(Form().SelectedNation(), 1);
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", 2))}));
+    QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), QList<int>({1, 3}));
 }
 
 void TMainFormTest::refusedLoadChangesNothing_data() {
@@ -853,6 +1100,70 @@ void TMainFormTest::escapeRestoresTheTextOnEntry() {
     QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
 }
 
+void TMainFormTest::refusedKeyLeavesTheText_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("start"); // selection start, or the cursor when length is 0
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("selected"); // the selection after the key
+    QTest::newRow("letter over the selected age") << "edAge2" << 0 << 2 << "a"
+                                                  << "90"
+                                                  << "90";
+    QTest::newRow("letter over the selected ability") << "edAbility" << 0 << 3 << "x"
+                                                      << "100"
+                                                      << "100";
+    QTest::newRow("selected backwards") << "edAbility" << 3 << -3 << "x"
+                                        << "100"
+                                        << "100";
+    QTest::newRow("letter over one digit") << "edAbility" << 1 << 1 << "b"
+                                           << "100"
+                                           << "0";
+    QTest::newRow("sign over the selected age") << "edAge2" << 0 << 2 << "-"
+                                                << "90"
+                                                << "90";
+    QTest::newRow("letter at the cursor") << "edAge1" << 0 << 0 << "a"
+                                          << "10"
+                                          << "";
+    QTest::newRow("digit over the selected age") << "edAge2" << 0 << 2 << "5"
+                                                 << "5 "
+                                                 << "";
+    QTest::newRow("digits over the selected ability") << "edAbility" << 0 << 3 << "7a5"
+                                                      << "75 "
+                                                      << "";
+}
+
+void TMainFormTest::refusedKeyLeavesTheText() {
+    QFETCH(QString, field);
+    QFETCH(int, start);
+    QFETCH(int, length);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(QString, selected);
+    QVERIFY(Load());
+    auto* edit = Child<TfsMaskEdit>(field);
+    Click(edit == Form().edAge1   ? Form().chAge1
+          : edit == Form().edAge2 ? Form().chAge2
+                                  : Form().chAbility);
+    Click(edit);
+    if (length != 0)
+        edit->setSelection(start, length);
+    else
+        edit->setCursorPosition(start);
+    const QString textBefore = edit->displayText();
+    const int cursorBefore = edit->cursorPosition();
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->displayText(), shown);
+    QCOMPARE(edit->selectedText(), selected);
+    if (shown == textBefore)
+        QCOMPARE(edit->cursorPosition(), cursorBefore);
+    if (edit->IsComplete()) {
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QVERIFY(QApplication::focusWidget() != edit);
+    }
+    QCOMPARE(Messages(), QStringList());
+}
+
 void TMainFormTest::saveRefusesIncompleteFieldWithoutFocusChange() {
     QVERIFY(Load());
     Click(Form().chPotential);
@@ -861,6 +1172,62 @@ void TMainFormTest::saveRefusesIncompleteFieldWithoutFocusChange() {
     Form().btGenerate->click();
     QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
     QCOMPARE(QApplication::focusWidget(), Form().edPotential);
+    QCOMPARE(SearchFiles(), QStringList());
+}
+
+void TMainFormTest::refusalHoldsAfterTheBoxCloses_data() {
+    QTest::addColumn<QString>("before"); // "box": a real box closes; "other": a window took over
+    QTest::addColumn<QString>("target");
+    QTest::newRow("box closed, press on its check box") << "box"
+                                                        << "chAge2";
+    QTest::newRow("box closed, press on reset") << "box"
+                                                << "btReset";
+    QTest::newRow("box closed, press on the file name") << "box"
+                                                        << "plsName";
+    QTest::newRow("other window active, press on its check box") << "other"
+                                                                 << "chAge2";
+    QTest::newRow("other window active, press on a role") << "other"
+                                                          << "fsCheckBox3";
+}
+
+// With the real boxes and real activation: whatever made the window inactive, a press that
+// would take the focus from an incomplete field is refused. Without a window manager the window
+// stayed inactive after a box closed, and the press went through.
+void TMainFormTest::refusalHoldsAfterTheBoxCloses() {
+    QFETCH(QString, before);
+    QFETCH(QString, target);
+    QVERIFY(Load());
+    Click(Form().chAge2);
+    Click(Form().edAge2);
+    QTest::keyClick(Form().edAge2, Qt::Key_End);
+    QTest::keyClick(Form().edAge2, Qt::Key_Backspace);
+    const QString text = Form().edAge2->displayText();
+    QVERIFY(!Form().edAge2->IsComplete());
+    Form().Dialogs().SetTestMode(false);
+    TBoxAnswerer answerer;
+    QStringList expected;
+
+    QWidget other;
+    if (before == "box") {
+        Click(Form().btGenerate);
+        expected << RefusalText;
+        QCOMPARE(answerer.Texts, expected);
+        QTRY_VERIFY(Form().isActiveWindow());
+    } else {
+        other.setGeometry(0, 0, 200, 100);
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+        QVERIFY(!Form().isActiveWindow());
+    }
+    Click(Child(target));
+    expected << RefusalText;
+    QCOMPARE(answerer.Texts, expected);
+    QTRY_VERIFY(Form().isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), Form().edAge2);
+    QCOMPARE(Form().edAge2->displayText(), text);
+    QVERIFY(Form().chAge2->isChecked() && Form().edAge2->isEnabled());
+    QVERIFY(!Form().fsCheckBoxes[2]->isChecked());
     QCOMPARE(SearchFiles(), QStringList());
 }
 
@@ -942,6 +1309,19 @@ void TMainFormTest::writeErrorShowsTheErrorBox() {
     Form().Dialogs().ClearShown();
     Click(Form().btGenerate);
     QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
+}
+
+void TMainFormTest::longFileNameIsWholeInTheErrorBox() {
+    QVERIFY(Load());
+    const QString name(300, QLatin1Char('n'));
+    Form().plsName->setText(name);
+    Form().Dialogs().SetTestMode(false);
+    TBoxAnswerer answerer;
+    Click(Form().btGenerate);
+    QCOMPARE(answerer.Texts.size(), 1);
+    QVERIFY2(answerer.Texts.front().contains(name + ".pls"), qPrintable(answerer.Texts.front()));
+    QCOMPARE(answerer.OnScreen, QList<bool>({true}));
+    QCOMPARE(SearchFiles(), QStringList());
 }
 
 void TMainFormTest::aboutOpensTheAboutWindowModally() {
