@@ -24,10 +24,15 @@ namespace bkw::ui {
 
 namespace {
 
-const QString ProblemText = QStringLiteral("Some problem occured. Try again.");
-const QString CompressedText = QStringLiteral("SaveGame MUST be uncompressed.");
-const QString NoneFoundText = QStringLiteral("None found");
-const QString LoadedText = QStringLiteral("Savegame Loaded.");
+// The user's texts of the load and the search, as the core words them.
+QString CoreText(std::string_view text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const QString ProblemText = CoreText(bkw::NoFileText);
+const QString CompressedText = CoreText(bkw::CompressedText);
+const QString NoneFoundText = CoreText(bkw::NoneFoundText);
+const QString LoadedText = CoreText(bkw::LoadedText);
 const QString SaveGameFilter = QStringLiteral("cm 00/01 savegame (*.sav)");
 const QString CurrentDir = QStringLiteral(".");
 
@@ -35,14 +40,6 @@ const QString CurrentDir = QStringLiteral(".");
 const QString AgeMask = QStringLiteral("99");
 const QString LimitMask = QStringLiteral("009");
 
-const char* const RoleCaptions[bkw::RoleCount] = {
-    "Goalkeeper", "Sweeper",
-    "Defender",   "Defensive Midfielder",
-    "Midfielder", "Attacking Midfielder",
-    "Attacker",   "Wing Back",
-    "Right Side", "Left Side",
-    "Central",    "Free Role",
-};
 constexpr int RoleRows = 4;
 constexpr int RoleLefts[] = {15, 195, 375};
 constexpr int RoleTops[RoleRows] = {160, 185, 210, 235};
@@ -158,7 +155,7 @@ void TMainForm::CreateLimitControls() {
 void TMainForm::CreateRoleControls() {
     for (int role = 0; role < bkw::RoleCount; ++role) {
         const QRect bounds(RoleLefts[role / RoleRows], RoleTops[role % RoleRows], 170, 20);
-        fsCheckBoxes[role] = Place(new TfsCheckBox(QLatin1String(RoleCaptions[role]), MainPanel),
+        fsCheckBoxes[role] = Place(new TfsCheckBox(CoreText(bkw::RoleCaptions[role]), MainPanel),
                                    QStringLiteral("fsCheckBox%1").arg(role + 1), bounds);
     }
 }
