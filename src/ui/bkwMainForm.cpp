@@ -222,9 +222,16 @@ void TMainForm::SetWindowFrame() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, deMainMenu->sizeHint().height() + ClientHeight);
-    if (const QScreen* display = screen())
-        move(display->availableGeometry().center() - rect().center());
+    // The menu bar gets the height it has for the window's width, which with the Windows styles
+    // is a pixel more than its size hint (the space below the menu bar).
+    setFixedSize(ClientWidth, deMainMenu->heightForWidth(ClientWidth) + ClientHeight);
+    // setGeometry places the client area, move() the frame: the window's content is what is
+    // centred, whatever frame the system draws around it.
+    if (const QScreen* display = screen()) {
+        QRect bounds(QPoint(0, 0), size());
+        bounds.moveCenter(display->availableGeometry().center());
+        setGeometry(bounds);
+    }
 }
 
 void TMainForm::Guarded(void (TMainForm::*handler)()) {
