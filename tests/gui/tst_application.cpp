@@ -91,7 +91,8 @@ void TApplicationTest::programStartsAndKeepsRunning() {
     bkwtest::TTempDir dir;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    // The platform this test runs on: offscreen on Linux, windows under Wine.
+    environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
     program.start(QStringLiteral(BKW0001_PATH), {});
