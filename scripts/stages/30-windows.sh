@@ -28,7 +28,7 @@ done
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
 
-need_packages wine wine64 fonts-wine fonts-dejavu-core xvfb xauth unzip
+need_packages wine wine64 fonts-wine fonts-dejavu-core xvfb unzip
 ROOT=$ROOT JOBS=$JOBS BKW_WIN_BUILD_DIR=$BUILD bash "$ROOT/scripts/windows-build.sh"
 lap "cross build done"
 
