@@ -18,7 +18,8 @@ fail() {
 }
 
 need_packages cmake ninja-build g++-mingw-w64-x86-64-posix googletest
-QT=$(ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)
+export ROOT JOBS
+QT=$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)
 [ -f "$QT/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows in \"$QT\""
 
 # QT_HOST_PATH: moc, rcc and uic come from the host's Qt of the same version.
@@ -37,7 +38,8 @@ checked=0
 while IFS= read -r -d '' exe; do
     foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
         grep -viE "^($SYSTEM_DLLS)(\.dll)?$" || true)
-    [ -z "$foreign" ] || fail "$(basename "$exe") imports DLLs that are not Windows' own:" $foreign
+    [ -z "$foreign" ] ||
+        fail "$(basename "$exe") imports DLLs that are not Windows' own: $(echo "$foreign" | tr '\n' ' ')"
     checked=$((checked + 1))
 done < <(find "$BUILD/src" "$BUILD/tests" "$BUILD/tools" -name '*.exe' -print0)
 [ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"

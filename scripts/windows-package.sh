@@ -21,8 +21,9 @@ fail() {
 }
 
 need_packages zip unzip
-ROOT=$ROOT JOBS=$JOBS BKW_WIN_BUILD_DIR=$BUILD bash "$ROOT/scripts/windows-build.sh" >&2
-QT=$(ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-qt.sh" 2>/dev/null | tail -n 1)
+export ROOT JOBS BKW_WIN_BUILD_DIR=$BUILD
+bash "$ROOT/scripts/windows-build.sh" >&2
+QT=$(bash "$ROOT/scripts/windows-qt.sh" 2>/dev/null | tail -n 1)
 info=$QT/bkw-build-info.txt
 [ -f "$info" ] || fail "$info is missing"
 
@@ -35,7 +36,9 @@ qt_debian_version=$(sed -n '1s/^qt6-base \([^ ]*\) .*/\1/p' "$info")
 qt_version=${qt_debian_version%%+*}
 qt_compiler=$(sed -n 's/^\(g++-mingw\|mingw-w64\)/    &/p' "$info")
 qt_configure=$(sed -n 's/^configure -prefix [^ ]* //p' "$info")
-[ -n "$qt_debian_version" ] && [ -n "$qt_configure" ] || fail "$info is not as expected"
+if [ -z "$qt_debian_version" ] || [ -z "$qt_configure" ]; then
+    fail "$info is not as expected"
+fi
 
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/bkw-package.XXXXXX")
 trap 'rm -rf "$STAGE"' EXIT

@@ -104,6 +104,7 @@ note "building Qt $source_version for Windows (static, mingw-w64) into $PREFIX: 
 
 # The private apt configuration: this machine's Debian sources (those for its release) as deb-src.
 APT=$CACHE/apt
+# shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || fail "cannot tell the Debian release from /etc/os-release"
 mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial"

@@ -29,7 +29,8 @@ started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
 
 need_packages wine wine64 fonts-wine fonts-dejavu-core xvfb unzip
-ROOT=$ROOT JOBS=$JOBS BKW_WIN_BUILD_DIR=$BUILD bash "$ROOT/scripts/windows-build.sh"
+export ROOT JOBS BKW_WIN_BUILD_DIR=$BUILD
+bash "$ROOT/scripts/windows-build.sh"
 lap "cross build done"
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-windows.XXXXXX")
@@ -52,14 +53,16 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 [ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$WORK/display")
+DISPLAY=:$(head -n 1 "$WORK/display")
+export DISPLAY
 unset WAYLAND_DISPLAY
 
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # new_prefix DIR: a fresh Wine prefix set up like a player's Windows, for the rest of the stage.
-# Windows draws every window on one Wine desktop instead of each on its own X window. Verdana (the
-# main window's font) and Tahoma (the About window's), which Windows has and Wine may not, are
-# DejaVu Sans, as on Linux; Wine's own fonts are where Windows keeps its fonts.
+# Windows draws every window on one Wine desktop instead of each on its own X window. Wine's own
+# fonts are where Windows keeps its fonts; Verdana (the main window's font), which Windows has and
+# Wine has not, is DejaVu Sans, as on Linux, and so is Tahoma (the About window's) should Wine's
+# own Tahoma be missing.
 new_prefix() {
     export WINEPREFIX=$1
     PREFIXES+=("$WINEPREFIX")
@@ -169,8 +172,7 @@ lap "bkw0001.exe wrote the Linux build's file"
 
 # The player's archive, unpacked into the game's folder in a fresh prefix, as a player would.
 say "the player's archive"
-archive=$(ROOT=$ROOT JOBS=$JOBS BKW_WIN_BUILD_DIR=$BUILD bash "$ROOT/scripts/windows-package.sh" \
-    "$ROOT/dist" | tail -n 1)
+archive=$(bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist" | tail -n 1)
 [ -f "$archive" ] || fail "the archive was not made"
 WINEPREFIX=$WORK/prefix wineserver -k
 new_prefix "$WORK/player-prefix"
