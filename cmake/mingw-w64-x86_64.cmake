@@ -1,6 +1,7 @@
 # Cross build for 64-bit Windows with Debian's mingw-w64 (g++-mingw-w64-x86-64):
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-#         -DBKW_BUILD_GUI=OFF
+#         -DCMAKE_PREFIX_PATH=$(bash scripts/windows-qt.sh) -DQT_HOST_PATH=/usr
+# (or -DBKW_BUILD_GUI=OFF for the core and bkw-search.exe alone).
 # The programs are linked statically, so they run on Windows or under Wine without any DLL
 # beyond the system's own. Tests run under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
 set(CMAKE_SYSTEM_NAME Windows)
@@ -12,7 +13,9 @@ set(CMAKE_C_COMPILER ${BKW_MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${BKW_MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER ${BKW_MINGW_TRIPLE}-windres)
 
-set(CMAKE_FIND_ROOT_PATH /usr/${BKW_MINGW_TRIPLE})
+# Packages built for Windows outside the mingw root, such as the Qt of scripts/windows-qt.sh,
+# are found through CMAKE_PREFIX_PATH.
+set(CMAKE_FIND_ROOT_PATH /usr/${BKW_MINGW_TRIPLE} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for BKW, builds it, and runs the program, the tests or the
-# benchmarks:  scripts/bkw.sh run | test | bench
+# benchmarks, or makes the Windows players' archive:  scripts/bkw.sh run | test | bench | package
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -62,12 +62,19 @@ cmd_bench() {
     BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"
 }
 
+# The Windows players' archive, dist/bkw-<version>-windows-x86_64.zip (the test command makes and
+# checks it too).
+cmd_package() {
+    ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist"
+}
+
 case "${1:-}" in
 run) cmd_run ;;
 test) cmd_test ;;
 bench) cmd_bench ;;
+package) cmd_package ;;
 *)
-    echo "usage: scripts/bkw.sh run | test | bench" >&2
+    echo "usage: scripts/bkw.sh run | test | bench | package" >&2
     exit 2
     ;;
 esac

@@ -6,7 +6,14 @@ BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugin
                     fonts-dejavu-core libgtest-dev)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
 BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
-BKW_WINDOWS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64 googletest wine wine64)
+BKW_WM_PACKAGES=(xvfb xauth openbox)
+# Windows: the cross compiler, the sources of Qt's host tools' version, Wine to run the tests,
+# and the archive.
+BKW_CROSS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
+BKW_QT_WINDOWS_PACKAGES=(qt6-base-dev qt6-base-dev-tools cmake ninja-build perl dpkg-dev xz-utils
+                         g++-mingw-w64-x86-64-posix)
+BKW_WINDOWS_TEST_PACKAGES=(wine wine64 fonts-wine fonts-dejavu-core xvfb unzip)
+BKW_ARCHIVE_PACKAGES=(zip unzip)
 
 say() { printf '== %s\n' "$*"; }
 

@@ -34,7 +34,7 @@ if [ "${1:-}" = --inside ]; then
 fi
 
 [ -f "$BUILD/CTestTestfile.cmake" ] || fail "$BUILD holds no test tree: build it first (bkw.sh test)"
-need_packages xvfb xauth openbox
+need_packages "${BKW_WM_PACKAGES[@]}"
 
 say "window tests on Xvfb under openbox"
 xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Windows stage: cross-builds the core, bkw-search.exe and the tests with mingw-w64 into
-# build-win, runs the tests under Wine in a throw-away prefix, and checks that bkw-search.exe
-# writes byte for byte the search files the Linux bkw-search writes. Needs ROOT and JOBS, and the
-# Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave and bkw-search.
+# Windows stage: cross-builds BKW for Windows into build-win (scripts/windows-build.sh: the static
+# Qt, built once and cached, then bkw0001.exe, bkw-search.exe and the tests), runs the tests under
+# Wine on a virtual X display in a throw-away prefix, checks that bkw-search.exe and the real
+# bkw0001.exe write byte for byte the search files the Linux build writes, and makes the player's
+# archive (scripts/windows-package.sh, into dist/) and checks it in a fresh prefix. Needs ROOT and
+# JOBS, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave and bkw-search.
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -26,35 +28,72 @@ done
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
 
-need_packages "${BKW_WINDOWS_PACKAGES[@]}"
-lap "packages ready"
-
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=OFF >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+need_packages "${BKW_WINDOWS_TEST_PACKAGES[@]}"
+export ROOT JOBS BKW_WIN_BUILD_DIR=$BUILD
+bash "$ROOT/scripts/windows-build.sh"
 lap "cross build done"
 
-# The programs are linked statically: they may import only Windows' own DLLs.
-for exe in "$BUILD/src/cli/bkw-search.exe" "$BUILD/tests/windows/windows_tests.exe"; do
-    runtime=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
-        grep -iE '^(libstdc|libgcc|libwinpthread)' || true)
-    [ -z "$runtime" ] || fail "$(basename "$exe") needs the DLLs $runtime"
-done
-
-# A throw-away Wine prefix, headless, without the Mono and Gecko installers.
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-windows.XXXXXX")
-export WINEPREFIX=$WORK/prefix WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-unset DISPLAY WAYLAND_DISPLAY
+PREFIXES=()
+XVFB=
 cleanup() {
-    wineserver -k 2>/dev/null || true
+    for prefix in "${PREFIXES[@]}"; do
+        WINEPREFIX=$prefix wineserver -k 2>/dev/null || true
+    done
+    [ -z "$XVFB" ] || kill "$XVFB" 2>/dev/null || true
     rm -rf "$WORK"
 }
 trap cleanup EXIT
-# One wineserver for the whole stage instead of one per test program.
-mkdir -p "$WINEPREFIX"
-wineserver -p
-wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
-lap "wine prefix ready"
+
+# The window tests and bkw0001.exe need a display: a virtual one, on the first free number.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+XVFB=$!
+for _ in $(seq 100); do
+    [ -s "$WORK/display" ] && break
+    sleep 0.1
+done
+[ -s "$WORK/display" ] || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+DISPLAY=:$(head -n 1 "$WORK/display")
+export DISPLAY
+unset WAYLAND_DISPLAY
+
+export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# new_prefix DIR: a fresh Wine prefix set up like a player's Windows, for the rest of the stage.
+# Windows draws every window on one Wine desktop instead of each on its own X window. Wine's own
+# fonts are where Windows keeps its fonts; Verdana (the main window's font), which Windows has and
+# Wine has not, is DejaVu Sans, as on Linux, and so is Tahoma (the About window's) should Wine's
+# own Tahoma be missing.
+new_prefix() {
+    export WINEPREFIX=$1
+    PREFIXES+=("$WINEPREFIX")
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    cat >"$WORK/prefix.reg" <<'EOF'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer]
+"Desktop"="Default"
+
+[HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
+"Default"="1024x768"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Verdana"="DejaVu Sans"
+"Tahoma"="DejaVu Sans"
+EOF
+    wine regedit /S "$(winepath -w "$WORK/prefix.reg")" >/dev/null 2>&1 ||
+        fail "regedit could not set up $WINEPREFIX"
+    # The settings hold from the next start of the prefix; then one wineserver for the stage.
+    wineserver -w
+    wineserver -p
+    # Wine's services and its desktop start now, with their output going nowhere: started by a
+    # test, they would keep its output open and CTest would wait for them.
+    wineboot >/dev/null 2>&1 || fail "wineboot could not start $WINEPREFIX"
+}
+
+new_prefix "$WORK/prefix"
+lap "wine prefix ready (display $DISPLAY)"
 
 say "Windows tests under Wine"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
@@ -102,3 +141,47 @@ done
 cmp "$WORK/linux.files" "$WORK/windows.files" || fail "the search directories hold different files"
 cmp "$game" "$WORK/game.copy" || fail "the savegame was changed"
 lap "bkw-search.exe matches the Linux build (${#SEARCHES[@]} files, one replaced)"
+
+# The real bkw0001.exe, driven by keys and clicks: load the savegame, tick "EU Nation",
+# "Ability >=" (100) and "Defender", save the player search "smoke". The Linux build's file for
+# the same criteria is the reference.
+mkdir -p "$WORK/linux-smoke/search"
+(cd "$WORK/linux-smoke" &&
+    "$LINUX_BUILD/src/cli/bkw-search" ../game.sav --eu --ability 100 --role defender \
+        --name smoke >/dev/null) || fail "Linux bkw-search failed for \"smoke\""
+DRIVER=$BUILD/tests/windows/bkw_smoke_driver.exe
+
+# smoke_run FOLDER: runs FOLDER/bkw0001.exe in FOLDER, which must hold a "search" folder.
+smoke_run() {
+    local folder=$1
+    cp "$game" "$folder/game.sav"
+    rm -f "$folder/search/smoke.pls"
+    (cd "$folder" &&
+        wine "$DRIVER" "$(winepath -w "$folder/bkw0001.exe")" "$(winepath -w "$folder/game.sav")" \
+            smoke) || fail "the run of bkw0001.exe in $folder failed"
+    cmp "$WORK/linux-smoke/search/smoke.pls" "$folder/search/smoke.pls" ||
+        fail "bkw0001.exe wrote a search\\smoke.pls that differs from the Linux build's"
+    cmp "$game" "$folder/game.sav" || fail "bkw0001.exe changed the savegame"
+}
+
+say "bkw0001.exe under Wine: load a savegame, save a player search"
+mkdir -p "$WORK/smoke/search"
+cp "$BUILD/src/app/bkw0001.exe" "$WORK/smoke/"
+smoke_run "$WORK/smoke"
+lap "bkw0001.exe wrote the Linux build's file"
+
+# The player's archive, unpacked into the game's folder in a fresh prefix, as a player would.
+say "the player's archive"
+archive=$(bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist" | tail -n 1)
+[ -f "$archive" ] || fail "the archive was not made"
+WINEPREFIX=$WORK/prefix wineserver -k
+new_prefix "$WORK/player-prefix"
+player_game="$WINEPREFIX/drive_c/Games/Championship Manager 00-01"
+mkdir -p "$player_game/search"
+unzip -q "$archive" -d "$player_game"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
+[ "$printed" = "bkw-search $version" ] ||
+    fail "bkw-search.exe --version from the archive printed \"$printed\", not \"bkw-search $version\""
+smoke_run "$player_game"
+lap "$(basename "$archive") checked: bkw-search.exe $version, bkw0001.exe wrote the Linux build's file"

@@ -221,11 +221,13 @@ void TMainForm::SetWindowFrame() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    setFixedSize(ClientWidth, deMainMenu->sizeHint().height() + ClientHeight);
-    // Centres the client area: a move would place the frame's corner, whose size the window
-    // manager tells only after the window is mapped.
+    // The menu bar gets the height it has for the window's width, which with the Windows styles
+    // is a pixel more than its size hint (the space below the menu bar).
+    setFixedSize(ClientWidth, deMainMenu->heightForWidth(ClientWidth) + ClientHeight);
+    // Centres the client area: move() would place the frame's corner, whose size the window
+    // manager tells only after the window is mapped, while setGeometry places the content.
     if (const QScreen* display = screen()) {
-        QRect client = rect();
+        QRect client(QPoint(0, 0), size());
         client.moveCenter(display->availableGeometry().center());
         setGeometry(client);
     }

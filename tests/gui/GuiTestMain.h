@@ -1,16 +1,24 @@
 // A Qt Test entry that runs the test object under the program's own application class, so the
-// event-loop guard is in place exactly as in bkw0001. Without QT_QPA_PLATFORM the windows are
-// offscreen; QT_QPA_PLATFORM=xcb runs them on the X server in DISPLAY.
+// event-loop guard is in place exactly as in bkw0001. On Linux, without QT_QPA_PLATFORM the
+// windows are offscreen; QT_QPA_PLATFORM=xcb runs them on the X server in DISPLAY. On Windows
+// they use the system's own platform.
 #pragma once
 
 #include "ui/bkwApplication.h"
 
 #include <QTest>
 
+#ifdef _WIN32
+#define BKW_GUI_TEST_DEFAULT_PLATFORM
+#else
+#define BKW_GUI_TEST_DEFAULT_PLATFORM                                                              \
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                             \
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
+
 #define BKW_GUI_TEST_MAIN(TestObject)                                                              \
     int main(int argc, char* argv[]) {                                                             \
-        if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))                                         \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                                               \
+        BKW_GUI_TEST_DEFAULT_PLATFORM                                                              \
         bkw::ui::TApplication application(argc, argv);                                             \
         application.setQuitOnLastWindowClosed(false);                                              \
         TestObject test;                                                                           \

@@ -93,6 +93,7 @@ void TApplicationTest::programStartsAndKeepsRunning() {
     bkwtest::TTempDir dir;
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // The platform this test runs on: offscreen on Linux, windows under Wine.
     environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));

@@ -1,0 +1,46 @@
+#!/usr/bin/env bash
+# Cross-builds BKW for 64-bit Windows with Debian's mingw-w64 into build-win (or
+# BKW_WIN_BUILD_DIR): bkw0001.exe over the static Qt of scripts/windows-qt.sh (built once, then
+# cached), bkw-search.exe and the tests. Checks that every program imports only Windows' own DLLs.
+# Needs ROOT and JOBS.
+set -euo pipefail
+
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
+
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
+
+fail() {
+    printf 'windows build: %s\n' "$*" >&2
+    exit 1
+}
+
+need_packages "${BKW_CROSS_PACKAGES[@]}"
+export ROOT JOBS
+QT=$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)
+[ -f "$QT/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows in \"$QT\""
+
+# QT_HOST_PATH: moc, rcc and uic come from the host's Qt of the same version.
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=ON \
+    -DCMAKE_PREFIX_PATH="$QT" -DQT_HOST_PATH=/usr \
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+cmake --build "$BUILD" -j "$JOBS"
+
+# Linked statically, the programs may import only DLLs every Windows has: no compiler runtime,
+# no Qt.
+SYSTEM_DLLS='advapi32|authz|comctl32|comdlg32|d3d9|d3d11|dwmapi|dxgi|gdi32|imm32|kernel32|msvcrt'
+SYSTEM_DLLS+='|netapi32|ole32|oleaut32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm'
+SYSTEM_DLLS+='|ws2_32|wtsapi32|api-ms-win-[a-z0-9-]+'
+checked=0
+while IFS= read -r -d '' exe; do
+    foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
+        grep -viE "^($SYSTEM_DLLS)(\.dll)?$" || true)
+    [ -z "$foreign" ] ||
+        fail "$(basename "$exe") imports DLLs that are not Windows' own: $(echo "$foreign" | tr '\n' ' ')"
+    checked=$((checked + 1))
+done < <(find "$BUILD/src" "$BUILD/tests" "$BUILD/tools" -name '*.exe' -print0)
+[ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"
+say "$checked Windows programs built in $BUILD, importing only Windows' own DLLs"

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Makes the player's archive OUTDIR/bkw-<version>-windows-x86_64.zip from the Windows build
+# (scripts/windows-build.sh, run first): bkw0001.exe and bkw-search.exe, the players' README.txt,
+# BKW's LICENSE.txt and the licence notices of Qt and of what Qt bundles. Prints the archive's
+# path last. Needs ROOT and JOBS.
+#
+#   bash scripts/windows-package.sh [OUTDIR]       (default: dist)
+set -euo pipefail
+
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
+BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
+OUT=${1:-$ROOT/dist}
+
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
+
+fail() {
+    printf 'windows package: %s\n' "$*" >&2
+    exit 1
+}
+
+need_packages "${BKW_ARCHIVE_PACKAGES[@]}"
+export ROOT JOBS BKW_WIN_BUILD_DIR=$BUILD
+bash "$ROOT/scripts/windows-build.sh" >&2
+QT=$(bash "$ROOT/scripts/windows-qt.sh" 2>/dev/null | tail -n 1)
+info=$QT/bkw-build-info.txt
+[ -f "$info" ] || fail "$info is missing"
+
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+[ -n "$version" ] || fail "no project version in $BUILD/CMakeCache.txt"
+name=bkw-$version-windows-x86_64
+
+# What the Qt was built from and how, as windows-qt.sh recorded it.
+qt_debian_version=$(sed -n '1s/^qt6-base \([^ ]*\) .*/\1/p' "$info")
+qt_version=${qt_debian_version%%+*}
+qt_compiler=$(sed -n 's/^\(g++-mingw\|mingw-w64\)/    &/p' "$info")
+qt_configure=$(sed -n 's/^configure -prefix [^ ]* //p' "$info")
+if [ -z "$qt_debian_version" ] || [ -z "$qt_configure" ]; then
+    fail "$info is not as expected"
+fi
+
+STAGE=$(mktemp -d "${TMPDIR:-/tmp}/bkw-package.XXXXXX")
+trap 'rm -rf "$STAGE"' EXIT
+dir=$STAGE/$name
+mkdir -p "$dir/licenses"
+
+# The tested programs, without their debug information.
+for exe in src/app/bkw0001.exe src/cli/bkw-search.exe; do
+    x86_64-w64-mingw32-strip -o "$dir/$(basename "$exe")" "$BUILD/$exe"
+done
+
+# Texts for Notepad: Windows line ends.
+text() { sed 's/\r$//; s/$/\r/' "$@"; }
+fill() {
+    local template=$1
+    while IFS= read -r line || [ -n "$line" ]; do
+        line=${line//@VERSION@/$version}
+        line=${line//@QT_VERSION@/$qt_version}
+        line=${line//@QT_DEBIAN_VERSION@/$qt_debian_version}
+        line=${line//@QT_CONFIGURE@/$qt_configure}
+        if [ "$line" = "@QT_COMPILER@" ]; then
+            printf '%s\n' "$qt_compiler"
+        else
+            printf '%s\n' "$line"
+        fi
+    done <"$template"
+}
+fill "$ROOT/packaging/windows/README.txt" | text >"$dir/README.txt"
+fill "$ROOT/packaging/windows/licenses-README.txt" | text >"$dir/licenses/README.txt"
+text "$ROOT/LICENSE" >"$dir/LICENSE.txt"
+
+# The licence texts as Qt's source has them.
+licenses=$QT/licenses
+third=$licenses/3rdparty
+text "$licenses/LGPL-3.0-only.txt" >"$dir/licenses/LGPL-3.0-only.txt"
+text "$licenses/GPL-3.0-only.txt" >"$dir/licenses/GPL-3.0-only.txt"
+text "$licenses/debian-copyright" >"$dir/licenses/qt6-base-copyright.txt"
+text "$third/zlib/LICENSE" >"$dir/licenses/zlib.txt"
+text "$third/libpng/LICENSE" >"$dir/licenses/libpng.txt"
+text "$third/libjpeg/LICENSE" "$third/libjpeg/ijg-license.txt" "$third/libjpeg/zlib-license.txt" \
+    >"$dir/licenses/libjpeg.txt"
+text "$third/harfbuzz-ng/COPYING" >"$dir/licenses/harfbuzz.txt"
+text "$third/pcre2/LICENCE" "$third/pcre2/LICENCE-SLJIT" >"$dir/licenses/pcre2.txt"
+text /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$dir/licenses/mingw-w64.txt"
+
+mkdir -p "$OUT"
+archive=$(cd "$OUT" && pwd)/$name.zip
+rm -f "$archive"
+# The programs and texts at the top of the archive, so they unpack straight into the game's folder.
+(cd "$dir" && zip -q -X -r "$archive" .)
+say "$(basename "$archive"): $(du -k "$archive" | cut -f1) KB, $(unzip -Z1 "$archive" | wc -l) files" >&2
+echo "$archive"
