@@ -18,6 +18,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <filesystem>
 
 namespace {
 
@@ -56,12 +57,19 @@ QString FromSaveGameText(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-std::string ToFileName(const QString& text) {
-    return QFile::encodeName(text).toStdString();
+// A path from the text the user typed or chose: on Windows from its UTF-16 characters, elsewhere
+// the bytes the file system takes for them.
+std::filesystem::path ToFileName(const QString& text) {
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
 }
 
+// The core's messages are UTF-8.
 QString FromFileLayer(const std::string& text) {
-    return QFile::decodeName(text.c_str());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string LimitText(const TfsMaskEdit* field) {
