@@ -5,7 +5,14 @@
 #include "ui/bkwApplication.h"
 #include "ui/bkwMainForm.h"
 
+#include <csignal>
+
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A write past the file-size limit (ulimit -f) then fails and shows the error box, instead
+    // of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     bkw::TcmNations Nations;
     bkw::TcmStaffs Staffs;
     bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"

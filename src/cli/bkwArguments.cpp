@@ -1,5 +1,7 @@
 #include "cli/bkwArguments.h"
 
+#include "cli/bkwPathArgument.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -84,7 +86,7 @@ constexpr std::array<TOptionSpec, 13> OptionSpecs = {{
      }},
     {"--name", true,
      [](TSearchOptions& options, const std::string& value) -> std::optional<std::string> {
-         options.Name = value;
+         options.Name = PathFromArgument(value);
          return std::nullopt;
      }},
     {"--force", false,
@@ -144,7 +146,7 @@ public:
                 if (haveSaveGame)
                     return UsageError("unexpected argument '" + argument +
                                       "': only one SAVEGAME is taken");
-                FParsed.Options.SaveGame = argument;
+                FParsed.Options.SaveGame = PathFromArgument(argument);
                 haveSaveGame = true;
                 continue;
             }

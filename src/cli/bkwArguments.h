@@ -5,6 +5,7 @@
 #include "savegame/bkwStaff.h"
 #include "searchfile/bkwSearchFile.h"
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,11 +18,12 @@ inline constexpr std::string_view DefaultSearchName = "bkw-search";
 // The option name of a role: its caption in lower case, a hyphen for each space.
 std::string RoleName(int role);
 
+// Paths are made from the argument text by PathFromArgument.
 struct TSearchOptions {
-    std::string SaveGame;
+    std::filesystem::path SaveGame;
     TSearchCriteria Criteria;
     TSearchFileKind Kind = TSearchFileKind::skPlayerSearch;
-    std::string Name{DefaultSearchName};
+    std::filesystem::path Name{DefaultSearchName};
     bool Force = false; // overwrite an existing search file without asking
     bool List = false;  // print the matches instead of writing a file
 };

@@ -155,7 +155,7 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
         return TRunOutcome::ruWriteFailed;
     }
     if (refusedWithoutTerminal)
-        Report(console.Err, SearchFilePath(options.Name).string() +
+        Report(console.Err, PathText(SearchFilePath(options.Name)) +
                                 " exists; there is no terminal to ask, so it is kept. Use "
                                 "--force to overwrite it.");
     else

@@ -1,6 +1,7 @@
 // bkw-search: the command-line companion of the window program.
 #include "cli/bkwSearchCommand.h"
 
+#include <csignal>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +25,11 @@ bool StdinIsTerminal() {
 } // namespace
 
 int main(int argc, char* argv[]) {
+#ifdef SIGXFSZ
+    // A write past the file-size limit (ulimit -f) then fails and is reported as a write error,
+    // instead of the signal ending the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     const bkw::cli::TConsole console{std::cout, std::cerr, std::cin, StdinIsTerminal()};
     return bkw::cli::RunTool(std::vector<std::string>(argv + 1, argv + argc), console);
 }

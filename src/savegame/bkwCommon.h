@@ -56,6 +56,9 @@ public:
     using TFileError::TFileError;
 };
 
+// A path as message text: UTF-8 on Windows, the path's own bytes elsewhere.
+std::string PathText(const std::filesystem::path& path);
+
 // A path in quotes, and the text of an errno value, for the errors' messages.
 std::string Quoted(const std::filesystem::path& path);
 std::string ErrnoText(int error);

@@ -3,17 +3,12 @@
 #include "savegame/bkwCommon.h"
 #include "savegame/bkwFileCalls.h"
 
+#include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <random>
+#include <optional>
 #include <string_view>
 #include <system_error>
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace bkw {
 namespace {
@@ -62,81 +57,118 @@ void AppendEntry(std::vector<std::uint8_t>& out, const TStaffRecord& staff) {
     out.insert(out.end(), SearchFileEntrySize - TStaffRecord::IdentityLength, 0);
 }
 
-std::string DisplayName(const std::string& name) {
-    return "Brackwell " + name + ".pls";
+namespace fs = std::filesystem;
+
+std::string DisplayName(const fs::path& name) {
+    return "Brackwell " + PathText(name) + ".pls";
+}
+
+// The name in a message; a NUL would end the message there, so it is shown as \0.
+std::string ShownName(const fs::path& name) {
+    std::string shown;
+    for (const char c : PathText(name))
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
+    return shown;
 }
 
 #ifdef _WIN32
-// On Windows a colon would make "C:name" a path on drive C, outside the search directory.
-constexpr std::string_view NameBreakers("/\\:\0", 4);
-constexpr char NameBreakersText[] = "/ or \\ or :";
+// A colon would make "C:name" a path on drive C; the other characters and the control
+// characters cannot be part of a file name on Windows.
+constexpr std::wstring_view NameBreakers(L"/\\:<>\"|?*\0", 10);
+constexpr char NameRule[] = "it must not hold / \\ : < > \" | ? * or a control character, nor be a "
+                            "device name such as CON, NUL, COM1 or LPT1";
+
+bool IsDeviceName(std::wstring_view name) {
+    // The part before the first dot names the device ("con.pls" is the console); Windows
+    // also ignores spaces at its end.
+    std::wstring base(name.substr(0, name.find(L'.')));
+    while (!base.empty() && base.back() == L' ')
+        base.pop_back();
+    for (wchar_t& c : base)
+        if (c >= L'a' && c <= L'z')
+            c = static_cast<wchar_t>(c - L'a' + L'A');
+    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL")
+        return true;
+    if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
+        return false;
+    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits Windows takes for 1, 2 and 3.
+    const wchar_t digit = base[3];
+    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
+           digit == L'\u00B3';
+}
+
+bool IsPlainFileName(const fs::path& name) {
+    const std::wstring& text = name.native();
+    if (text.find_first_of(NameBreakers) != std::wstring::npos)
+        return false;
+    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 1 && c <= 31; }))
+        return false;
+    return !IsDeviceName(text);
+}
 #else
 constexpr std::string_view NameBreakers("/\\\0", 3);
-constexpr char NameBreakersText[] = "/ or \\";
+constexpr char NameRule[] = "it must not hold / or \\";
+
+bool IsPlainFileName(const fs::path& name) {
+    return name.native().find_first_of(NameBreakers) == std::string::npos;
+}
 #endif
 
-bool IsPlainFileName(const std::string& name) {
-    if (name == "." || name == "..")
+// Raises the error for a "search" that is missing or is not a folder.
+void CheckSearchDirectory(const fs::path& target) {
+    std::error_code error;
+    const fs::file_status folder = fs::status(target.parent_path(), error);
+    if (fs::is_directory(folder))
+        return;
+    const std::string where = Quoted(fs::current_path(error));
+    if (fs::exists(folder))
+        throw WriteError("create", target, "\"search\" in " + where + " is not a directory");
+    throw WriteError("create", target, "the directory \"search\" does not exist in " + where);
+}
+
+// True when a directory entry of any kind is at `target`, a dangling or looping link too: the
+// user must agree before it is replaced. A folder is refused.
+bool EntryExists(const fs::path& target) {
+    std::error_code error;
+    const fs::file_status entry = fs::symlink_status(target, error);
+    switch (entry.type()) {
+    case fs::file_type::not_found:
         return false;
-    return name.find_first_of(NameBreakers) == std::string::npos;
+    case fs::file_type::none:
+        throw WriteError("create", target, filecalls::ErrorText(error));
+    case fs::file_type::directory:
+        throw WriteError("create", target, "it is a folder, not a file");
+    default:
+        return true;
+    }
 }
 
-std::FILE* OpenForWriting(const std::filesystem::path& path) {
-#ifdef _WIN32
-    return filecalls::Open(path, "wb");
-#else
-    return filecalls::Open(path, "wbx");
-#endif
+// The permission bits of the file a replacement takes the place of.
+std::optional<fs::perms> ReplacedPermissions(const fs::path& target) {
+    std::error_code error;
+    const fs::file_status file = fs::status(target, error);
+    if (!fs::is_regular_file(file))
+        return std::nullopt;
+    return file.permissions();
 }
 
-std::filesystem::path TemporaryPathFor(const std::filesystem::path& target) {
-    std::random_device entropy;
-    return target.parent_path() /
-           ("." + target.filename().string() + "." + std::to_string(entropy()) + ".tmp");
+// Runs one step of the write; a failure becomes the TWriteError of `action` on the target.
+template <typename TStep> auto Step(std::string_view action, const fs::path& target, TStep&& step) {
+    try {
+        return step();
+    } catch (const std::system_error& error) {
+        throw WriteError(action, target, filecalls::ErrorText(error.code()));
+    }
 }
 
-bool FlushToDisk(std::FILE* file) {
-    if (std::fflush(file) != 0)
-        return false;
-#ifndef _WIN32
-    if (fsync(fileno(file)) != 0)
-        return false;
-#endif
-    return true;
-}
-
-// Writes `bytes` to a new temporary file beside `target` and renames it over the target.
-// On failure nothing is left behind and an existing target keeps its bytes.
-void ReplaceFile(const std::filesystem::path& target, const std::vector<std::uint8_t>& bytes) {
-    std::filesystem::path temporary;
-    std::FILE* file = nullptr;
-    for (int attempt = 0; attempt < 8 && file == nullptr; ++attempt) {
-        temporary = TemporaryPathFor(target);
-        errno = 0;
-        file = OpenForWriting(temporary);
-        if (file == nullptr && errno != EEXIST)
-            break;
-    }
-    if (file == nullptr) {
-        throw WriteError("create", target, ErrnoText(errno));
-    }
-
-    errno = 0;
-    const bool written =
-        std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && FlushToDisk(file);
-    const int writeError = errno;
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ignored;
-    if (!written || !closed) {
-        std::filesystem::remove(temporary, ignored);
-        throw WriteError("write", target, ErrnoText(writeError));
-    }
-    std::error_code renameError;
-    std::filesystem::rename(temporary, target, renameError);
-    if (renameError) {
-        std::filesystem::remove(temporary, ignored);
-        throw WriteError("replace", target, renameError.message());
-    }
+// Gives the written file the target's name; false when, not replacing, an entry is there.
+bool Place(filecalls::TPendingFile& file, const fs::path& target, bool replace) {
+    return Step(replace ? "replace" : "create", target, [&] {
+        if (replace)
+            if (const std::optional<fs::perms> permissions = ReplacedPermissions(target))
+                file.SetPermissions(*permissions);
+        return file.Place(replace);
+    });
 }
 
 } // namespace
@@ -157,29 +189,45 @@ std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaf
     return out;
 }
 
-std::filesystem::path SearchFilePath(const std::string& name) {
-    return std::filesystem::path("search") / std::filesystem::path(name + ".pls");
+std::filesystem::path SearchFilePath(const std::filesystem::path& name) {
+    std::filesystem::path file = name;
+    file += ".pls";
+    return std::filesystem::path("search") / file;
 }
 
-bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFoundStaff& foundStaff,
-                     const TcmStaffs& staffs, const TSearchFileDialogs& dialogs) {
+bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
+                     const TFoundStaff& foundStaff, const TcmStaffs& staffs,
+                     const TSearchFileDialogs& dialogs) {
     if (!IsPlainFileName(name))
-        throw TWriteError("Cannot write search file: \"" + name +
-                          "\" is not a plain file name (it must not hold " + NameBreakersText +
-                          " or be . or ..).");
+        throw TWriteError("Cannot write search file: \"" + ShownName(name) +
+                          "\" is not a plain file name (" + NameRule + ").");
 
-    const std::filesystem::path path = SearchFilePath(name);
-    std::error_code error;
-    if (!std::filesystem::is_directory(path.parent_path(), error))
-        throw WriteError("create", path,
-                         "the directory \"search\" does not exist in " +
-                             Quoted(std::filesystem::current_path(error)));
-
-    if (std::filesystem::exists(path, error) &&
-        !(dialogs.Confirm && dialogs.Confirm(DisplayName(name) + " exists. Overwrite?")))
+    const fs::path path = SearchFilePath(name);
+    CheckSearchDirectory(path);
+    const auto agreed = [&] {
+        return dialogs.Confirm && dialogs.Confirm(DisplayName(name) + " exists. Overwrite?");
+    };
+    bool replace = EntryExists(path);
+    if (replace && !agreed())
         return false;
 
-    ReplaceFile(path, BuildSearchFile(kind, foundStaff, staffs));
+    const std::vector<std::uint8_t> bytes = BuildSearchFile(kind, foundStaff, staffs);
+    std::optional<filecalls::TPendingFile> file;
+    Step("create", path, [&] { file.emplace(path); });
+    Step("write", path, [&] {
+        file->Write(bytes.data(), bytes.size());
+        file->Flush();
+    });
+    for (int round = 0; !Place(*file, path, replace); ++round) {
+        // An entry appeared at the path since it was looked at, and the user has not agreed
+        // to replace it: ask now. A folder is refused; an entry gone again gets one more try.
+        if (EntryExists(path) || round > 0) {
+            if (!agreed())
+                return false;
+            replace = true;
+        }
+    }
+
     if (dialogs.Inform)
         dialogs.Inform(DisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
                        " player(s) found.");

@@ -33,12 +33,15 @@ struct TSearchFileDialogs {
 };
 
 // "search/<name>.pls" below the current working directory.
-std::filesystem::path SearchFilePath(const std::string& name);
+std::filesystem::path SearchFilePath(const std::filesystem::path& name);
 
-// Writes the search file named `name` into ./search/, asking before it replaces an existing
-// file. The file is written to a temporary file and renamed over the target only when complete.
-// Returns false when the user declined to overwrite. Raises TWriteError on any failure.
-bool WriteSearchFile(TSearchFileKind kind, const std::string& name, const TFoundStaff& foundStaff,
-                     const TcmStaffs& staffs, const TSearchFileDialogs& dialogs);
+// Writes the search file named `name` into ./search/, asking before it replaces any directory
+// entry at its path (a folder there is an error). The file is written unseen and given its name
+// only when complete; an entry that appears at the path meanwhile is not replaced unless the
+// user agrees then. A replaced file's permission bits carry over. Returns false when the user
+// declined to overwrite. Raises TWriteError on any failure. The messages are UTF-8.
+bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
+                     const TFoundStaff& foundStaff, const TcmStaffs& staffs,
+                     const TSearchFileDialogs& dialogs);
 
 } // namespace bkw

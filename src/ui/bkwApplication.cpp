@@ -17,7 +17,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             return true;
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        FDialogs.ShowError(QString::fromLocal8Bit(error.what()));
+        FDialogs.ShowError(QString::fromUtf8(error.what())); // the core's messages are UTF-8
     } catch (...) {
         FDialogs.ShowError(QStringLiteral("Unknown error."));
     }

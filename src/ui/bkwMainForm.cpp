@@ -19,6 +19,7 @@
 #include <QStatusBar>
 
 #include <exception>
+#include <filesystem>
 
 namespace bkw::ui {
 
@@ -51,12 +52,19 @@ TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
     return control;
 }
 
-std::string ToFileName(const QString& text) {
-    return QFile::encodeName(text).toStdString();
+// A path from the text the user typed or chose: on Windows from its UTF-16 characters, elsewhere
+// the bytes the file system takes for them.
+std::filesystem::path ToFileName(const QString& text) {
+#ifdef _WIN32
+    return std::filesystem::path(text.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+#endif
 }
 
+// The core's messages are UTF-8.
 QString FromFileLayer(const std::string& text) {
-    return QFile::decodeName(text.c_str());
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string LimitText(const TfsMaskEdit* field) {

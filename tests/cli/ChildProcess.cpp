@@ -3,9 +3,11 @@
 #include "SaveGameBuilder.h"
 
 #include <cerrno>
+#include <csignal>
 #include <fcntl.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@ struct TChildSetup {
     std::string WorkDir;
     std::string OutPath;
     std::string ErrPath;
+    TChildLimits Limits;
 };
 
 bool RedirectTo(const std::string& path, int flags, int targetFd) {
@@ -35,6 +38,16 @@ bool RedirectTo(const std::string& path, int flags, int targetFd) {
         !RedirectTo(setup.OutPath, writeFlags, STDOUT_FILENO) ||
         !RedirectTo(setup.ErrPath, writeFlags, STDERR_FILENO) || chdir(setup.WorkDir.c_str()) != 0)
         _exit(126);
+    if (setup.Limits.FileSizeBytes) {
+        // The program itself must deal with the signal; the test runner may be ignoring it.
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit limit{};
+        if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+        limit.rlim_cur = static_cast<rlim_t>(*setup.Limits.FileSizeBytes);
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(setup.Program.data());
     for (std::string& argument : setup.Arguments)
@@ -71,10 +84,11 @@ std::string ReadText(const std::filesystem::path& path) {
 TChildResult RunChild(const std::filesystem::path& program,
                       const std::vector<std::string>& arguments,
                       const std::filesystem::path& workDir,
-                      const std::optional<std::string>& terminalInput) {
+                      const std::optional<std::string>& terminalInput, const TChildLimits& limits) {
     TTempDir capture;
-    TChildSetup setup{program.string(), arguments, workDir.string(), (capture / "out").string(),
-                      (capture / "err").string()};
+    TChildSetup setup{program.string(),           arguments,
+                      workDir.string(),           (capture / "out").string(),
+                      (capture / "err").string(), limits};
     TChildResult result;
     if (terminalInput) {
         int master = -1;

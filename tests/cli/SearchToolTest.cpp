@@ -2,6 +2,7 @@
 #include "SaveGameBuilder.h"
 #include "SearchToolRun.h"
 
+#include "savegame/bkwCommon.h"
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <ostream>
+#include <set>
 
 namespace {
 
@@ -690,5 +692,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverwriteCase{"EndOfInput", false, "\x04", false},
                       TOverwriteCase{"ForcedOnTerminalAsksNothing", true, "n\n", true}),
     [](const auto& info) { return std::string(info.param.Label); });
+
+// --- Paths beyond ASCII ----------------------------------------------------------------------
+
+// The savegame's folder and the search-file name as typed: UTF-8, or on POSIX any bytes.
+struct TPathTextCase {
+    const char* Label;
+    std::string Folder;
+    std::string Name;
+};
+
+class PathTextTest : public SearchToolTest, public ::testing::WithParamInterface<TPathTextCase> {};
+
+TEST_P(PathTextTest, SaveGameLoadsAndTheFileGetsExactlyTheTypedName) {
+    const TPathTextCase& c = GetParam();
+    const std::filesystem::path folder = Dir.Path() / bkwtest::Utf8Path(c.Folder);
+    std::filesystem::create_directory(folder);
+    Game.Write(folder / SaveGame);
+
+    const TChildResult result = Run({c.Folder + "/" + SaveGame, "--name", c.Name});
+
+    EXPECT_EQ(result.Err, "");
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, SavedText(c.Name, AllPlayers.size()));
+    EXPECT_EQ(bkwtest::EntryNames(Dir / "search"), std::set<std::string>{c.Name + ".pls"});
+    EXPECT_EQ(bkwtest::ReadFileBytes(Dir / "search" / bkwtest::Utf8Path(c.Name + ".pls")),
+              Expected(TSearchFileKind::skPlayerSearch, AllPlayers));
+}
+
+std::vector<TPathTextCase> PathTexts() {
+    std::vector<TPathTextCase> cases = {
+        {"Cyrillic", "\u0418\u0432\u0430\u043d", "\u0418\u0433\u0440\u043e\u043a\u0438"},
+        {"AccentedLatin", "\u00d1and\u00fa \u00e9\u00e8", "\u00c9lite d\u00e9fense"},
+        {"CJK", "\u9009\u624b", "\u9009\u624b\u540d\u5355"},
+    };
+#ifndef _WIN32
+    cases.push_back({"NotUtf8", "\xe9t\xe9", "\xff\xfe"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathTextTest, ::testing::ValuesIn(PathTexts()),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 } // namespace

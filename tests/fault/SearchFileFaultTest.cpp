@@ -1,17 +1,25 @@
-// A search-file write that fails at any byte leaves an existing file with its old bytes, no
-// temporary file behind and no success message.
+// A search-file write that fails at any byte, or is killed, leaves an existing file with its old
+// bytes and no success message; no temporary file behind when it fails, and none a kill can
+// leave where the file is unnamed while it is written.
+#include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
+#include "savegame/bkwCommon.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 #include <ostream>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -68,31 +76,49 @@ void PrintTo(const TPriorFile& prior, std::ostream* out) {
     *out << prior.Name;
 }
 
-class SearchFileWriteFailure : public ::testing::TestWithParam<TPriorFile> {
+constexpr TPriorFile PriorFiles[] = {{"Existing", true}, {"None", false}};
+
+using bkwtest::TNewFile;
+
+// The target, the staff behind it and the bytes of an existing file, in a fresh directory.
+class SearchFileFault : public ::testing::Test {
 protected:
     bkwtest::TTempDir Dir;
     const std::vector<std::uint8_t> OldBytes = std::vector<std::uint8_t>(40, 0x5A);
     const bkw::TcmStaffs Staffs = NumberedStaff(25);
-    const bkw::TFoundStaff Found = {0, 3, 4, 9, 10, 11, 12, 17, 18, 19, 20, 21, 24};
     std::vector<std::string> Messages;
 
     void SetUp() override { fs::create_directory(Dir / "search"); }
 
     fs::path Target() const { return Dir / "search" / "sweep.pls"; }
 
-    // Writes the search file with the file-size limit at `limit` bytes; true when it succeeded.
-    bool WriteUnderLimit(rlim_t limit) {
+    // Writes `found` as the search file "sweep", agreeing to replace; true when it succeeded.
+    bool Write(const bkw::TFoundStaff& found) {
         bkwtest::TCurrentDir inDir(Dir.Path());
         bkw::TSearchFileDialogs dialogs;
         dialogs.Confirm = [](const std::string&) { return true; };
         dialogs.Inform = [this](const std::string& message) { Messages.push_back(message); };
-        TFileSizeLimit fileSizeLimit(limit);
         try {
-            return bkw::WriteSearchFile(bkw::TSearchFileKind::skShortList, "sweep", Found, Staffs,
+            return bkw::WriteSearchFile(bkw::TSearchFileKind::skShortList, "sweep", found, Staffs,
                                         dialogs);
         } catch (const bkw::TWriteError&) {
             return false;
         }
+    }
+};
+
+class SearchFileWriteFailure
+    : public SearchFileFault,
+      public ::testing::WithParamInterface<std::tuple<TNewFile, TPriorFile>> {
+protected:
+    bkwtest::TPendingFileSeamsScope Seams{std::get<0>(GetParam())};
+    const TPriorFile& Prior() const { return std::get<1>(GetParam()); }
+    const bkw::TFoundStaff Found = {0, 3, 4, 9, 10, 11, 12, 17, 18, 19, 20, 21, 24};
+
+    // Writes the search file with the file-size limit at `limit` bytes; true when it succeeded.
+    bool WriteUnderLimit(rlim_t limit) {
+        TFileSizeLimit fileSizeLimit(limit);
+        return Write(Found);
     }
 };
 
@@ -114,7 +140,7 @@ TEST_P(SearchFileWriteFailure, KeepsOldBytesAtEveryFailurePoint) {
     for (const rlim_t limit : FailurePoints(newBytes.size())) {
         SCOPED_TRACE("file-size limit " + std::to_string(limit));
         fs::remove(Target());
-        if (GetParam().Exists)
+        if (Prior().Exists)
             bkwtest::WriteFileBytes(Target(), OldBytes);
         Messages.clear();
 
@@ -123,13 +149,13 @@ TEST_P(SearchFileWriteFailure, KeepsOldBytesAtEveryFailurePoint) {
         const bool fits = limit >= newBytes.size();
         EXPECT_EQ(written, fits);
         EXPECT_EQ(FileNamesIn(Dir / "search"),
-                  (fits || GetParam().Exists ? std::vector<std::string>{"sweep.pls"}
-                                             : std::vector<std::string>{}));
+                  (fits || Prior().Exists ? std::vector<std::string>{"sweep.pls"}
+                                          : std::vector<std::string>{}));
         if (fits) {
             EXPECT_EQ(bkwtest::ReadFileBytes(Target()), newBytes);
             EXPECT_EQ(Messages.size(), 1u);
         } else {
-            if (GetParam().Exists) {
+            if (Prior().Exists) {
                 EXPECT_EQ(bkwtest::ReadFileBytes(Target()), OldBytes);
             }
             EXPECT_TRUE(Messages.empty());
@@ -137,8 +163,141 @@ TEST_P(SearchFileWriteFailure, KeepsOldBytesAtEveryFailurePoint) {
     }
 }
 
+std::string ModeName(TNewFile mode) {
+    return mode == TNewFile::nfNamedOnly ? "NamedOnly" : "Unnamed";
+}
+
 INSTANTIATE_TEST_SUITE_P(PriorFile, SearchFileWriteFailure,
-                         ::testing::Values(TPriorFile{"Existing", true}, TPriorFile{"None", false}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         ::testing::Combine(::testing::ValuesIn(bkwtest::BothNewFileModes),
+                                            ::testing::ValuesIn(PriorFiles)),
+                         [](const auto& info) {
+                             return ModeName(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).Name;
+                         });
+
+// --- Killed while writing ------------------------------------------------------------------
+
+struct TKill {
+    const char* Name;
+    int Signal;
+    // Sent by the kernel at the file-size limit, with no seam: the kill of a real run.
+    bool AtFileSizeLimit = false;
+};
+
+void PrintTo(const TKill& kill, std::ostream* out) {
+    *out << kill.Name;
+}
+
+class SearchFileWriteKilled
+    : public SearchFileFault,
+      public ::testing::WithParamInterface<std::tuple<TNewFile, TPriorFile, TKill>> {
+protected:
+    TNewFile Mode() const { return std::get<0>(GetParam()); }
+    const TPriorFile& Prior() const { return std::get<1>(GetParam()); }
+    const TKill& Kill() const { return std::get<2>(GetParam()); }
+
+    // Several blocks of bytes, so that the kill comes after the first and before the last.
+    static bkw::TFoundStaff ManyEntries() {
+        bkw::TFoundStaff found;
+        for (int i = 0; i < 60000; ++i)
+            found.push_back(i % 25);
+        return found;
+    }
+
+    // Runs the write in a child process that stops after its first block of bytes reached the
+    // file, and kills it there; or lets the kernel kill it at the file-size limit. Returns the
+    // signal that ended the child, or -1.
+    int WriteAndKill() {
+        if (Kill().AtFileSizeLimit)
+            return WriteUntilTheFileSizeLimit();
+        int ready[2];
+        if (pipe(ready) != 0)
+            return -1;
+        const pid_t child = fork();
+        if (child == 0) {
+            close(ready[0]);
+            bkwtest::TPendingFileSeamsScope seams(Mode());
+            seams.Seams().AfterWrite = [&](std::size_t) {
+                const char mark = 'w';
+                if (write(ready[1], &mark, 1) == 1)
+                    for (;;)
+                        pause();
+            };
+            Write(ManyEntries());
+            _exit(0); // the kill did not come
+        }
+        close(ready[1]);
+        char mark = 0;
+        const bool stopped = child > 0 && read(ready[0], &mark, 1) == 1;
+        close(ready[0]);
+        if (child > 0 && stopped)
+            kill(child, Kill().Signal);
+        int status = 0;
+        if (child <= 0 || waitpid(child, &status, 0) != child || !stopped)
+            return -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+
+    int WriteUntilTheFileSizeLimit() {
+        const pid_t child = fork();
+        if (child == 0) {
+            bkwtest::TPendingFileSeamsScope seams(Mode());
+            std::signal(SIGXFSZ, SIG_DFL);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = 3 << 19; // one and a half blocks
+            if (setrlimit(RLIMIT_FSIZE, &limit) == 0)
+                Write(ManyEntries());
+            _exit(0); // the signal did not come
+        }
+        int status = 0;
+        if (child <= 0 || waitpid(child, &status, 0) != child)
+            return -1;
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    }
+};
+
+TEST_P(SearchFileWriteKilled, LeavesOnlyTheDocumentedTemporaryFileAndTheNextWriteRemovesIt) {
+    const bool unnamed =
+        Mode() == TNewFile::nfUnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
+    if (Mode() == TNewFile::nfUnnamedWhereAvailable && !unnamed)
+        GTEST_SKIP() << "this file system has no unnamed files";
+    if (Prior().Exists)
+        bkwtest::WriteFileBytes(Target(), OldBytes);
+
+    ASSERT_EQ(WriteAndKill(), Kill().Signal);
+
+    std::set<std::string> left = bkwtest::EntryNames(Dir / "search");
+    if (Prior().Exists) {
+        EXPECT_EQ(bkwtest::ReadFileBytes(Target()), OldBytes);
+        EXPECT_EQ(left.erase("sweep.pls"), 1u);
+    }
+    if (unnamed) {
+        EXPECT_TRUE(left.empty()) << *left.begin();
+    } else {
+        const fs::path temporary =
+            bkw::filecalls::TemporaryPathFor(fs::path("search") / "sweep.pls");
+        EXPECT_EQ(left, std::set<std::string>{bkw::PathText(temporary.filename())});
+    }
+
+    // The next write of the name clears what the kill left.
+    const bkw::TFoundStaff found = {1, 2, 3};
+    ASSERT_TRUE(Write(found));
+    EXPECT_EQ(bkwtest::EntryNames(Dir / "search"), std::set<std::string>{"sweep.pls"});
+    EXPECT_EQ(bkwtest::ReadFileBytes(Target()),
+              bkw::BuildSearchFile(bkw::TSearchFileKind::skShortList, found, Staffs));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kills, SearchFileWriteKilled,
+                         ::testing::Combine(::testing::ValuesIn(bkwtest::BothNewFileModes),
+                                            ::testing::ValuesIn(PriorFiles),
+                                            ::testing::Values(TKill{"SIGKILL", SIGKILL},
+                                                              TKill{"SIGTERM", SIGTERM},
+                                                              TKill{"SIGXFSZ", SIGXFSZ, true})),
+                         [](const auto& info) {
+                             return ModeName(std::get<0>(info.param)) + "_" +
+                                    std::get<1>(info.param).Name + "_" +
+                                    std::get<2>(info.param).Name;
+                         });
 
 } // namespace

@@ -3,9 +3,11 @@
 
 #include "savegame/bkwCommon.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
+#include <csignal>
 #include <functional>
 
 using namespace bkw::ui;
@@ -43,6 +45,7 @@ private slots:
     void errorEscapingAHandlerIsShownAndTheLoopGoesOn_data();
     void errorEscapingAHandlerIsShownAndTheLoopGoesOn();
     void programStartsAndKeepsRunning();
+    void programIgnoresTheFileSizeSignal();
 };
 
 void TApplicationTest::init() {
@@ -104,6 +107,37 @@ void TApplicationTest::programStartsAndKeepsRunning() {
     QCOMPARE(program.state(), QProcess::Running);
     program.terminate();
     QVERIFY(program.waitForFinished(10000));
+}
+
+// A write past the file-size limit must fail with the error box, not end the program: the
+// program ignores SIGXFSZ itself, whatever it inherited.
+void TApplicationTest::programIgnoresTheFileSizeSignal() {
+#if defined(__linux__) && defined(SIGXFSZ)
+    bkwtest::TTempDir dir;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
+    program.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
+    program.start(QStringLiteral(BKW0001_PATH), {});
+    QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
+    // The mask of ignored signals, from the kernel's view of the process.
+    const auto ignored = [&program] {
+        QFile status(QStringLiteral("/proc/%1/status").arg(program.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("SigIgn:"))
+                return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGXFSZ - 1) & 1) != 0;
+        return false;
+    };
+    QTRY_VERIFY(ignored());
+    program.terminate();
+    QVERIFY(program.waitForFinished(10000));
+#else
+    QSKIP("needs Linux's /proc");
+#endif
 }
 
 BKW_GUI_TEST_MAIN(TApplicationTest)

@@ -1241,6 +1241,9 @@ void TMainFormTest::saveWritesItsKind_data() {
                                << "bkw-search" << 0x01;
     QTest::newRow("typed name") << "fsBitBtn1"
                                 << "my list" << 0x01;
+    QTest::newRow("Cyrillic name") << "btGenerate" << QString::fromUtf8("Иван Петров") << 0x04;
+    QTest::newRow("accented name") << "btGenerate" << QString::fromUtf8("Ñandú éè") << 0x04;
+    QTest::newRow("CJK name") << "fsBitBtn1" << QString::fromUtf8("选手名单") << 0x01;
 }
 
 void TMainFormTest::saveWritesItsKind() {
@@ -1253,7 +1256,7 @@ void TMainFormTest::saveWritesItsKind() {
     QCOMPARE(Messages(), QStringList({Information(SavedText(name, AllPlayers.size()))}));
     QCOMPARE(SearchFiles(), QStringList({name + ".pls"}));
     const std::vector<std::uint8_t> bytes =
-        bkwtest::ReadFileBytes(F->Dir / "search" / (name.toStdString() + ".pls"));
+        bkwtest::ReadFileBytes(F->Dir / "search" / bkwtest::Utf8Path(name.toStdString() + ".pls"));
     QCOMPARE(bytes.size(), bkw::SearchFileSize(AllPlayers.size()));
     QCOMPARE(int(bytes[5]), typeByte);
     QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), AllPlayers);

@@ -1,13 +1,17 @@
 #include "searchfile/bkwSearchFile.h"
 
+#include "PendingFileSeams.h"
 #include "TwoPlayers.h"
+#include "savegame/bkwCommon.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #ifdef __linux__
@@ -15,6 +19,7 @@
 #include <sys/resource.h>
 #endif
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -22,6 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using bkw::TSearchFileKind;
+using bkwtest::EntryNames;
+using bkwtest::TNewFile;
 
 const std::vector<std::uint8_t> OldBytes = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
 
@@ -56,12 +63,12 @@ protected:
 
     void SetUp() override { fs::create_directory("search"); }
 
-    bool Write(const std::string& name, TSearchFileKind kind = TSearchFileKind::skPlayerSearch) {
+    bool Write(const fs::path& name, TSearchFileKind kind = TSearchFileKind::skPlayerSearch) {
         return bkw::WriteSearchFile(kind, name, bkwtest::TwoPlayersFound, Staffs, Dialogs.Seam());
     }
 
     // The message of the TWriteError that writing raised, or nullopt when it returned.
-    std::optional<std::string> WriteError(const std::string& name) {
+    std::optional<std::string> WriteError(const fs::path& name) {
         try {
             Write(name);
         } catch (const bkw::TWriteError& error) {
@@ -126,10 +133,12 @@ TEST_F(WriteSearchFile, MissingSearchDirectoryIsAnErrorNamingThePath) {
 // "search/a" exists, so a name with a separator would otherwise land in it.
 TEST_F(WriteSearchFile, RefusesNamesThatAreNotPlainFileNames) {
     fs::create_directory("search/a");
-    for (const std::string& name : {std::string("a/b"), std::string("a\\b"), std::string("."),
-                                    std::string(".."), std::string("a\0b", 3)}) {
+    for (const std::string& name :
+         {std::string("a/b"), std::string("a\\b"), std::string("a\0b", 3), std::string("/")}) {
         SCOPED_TRACE("name \"" + name + "\"");
-        EXPECT_TRUE(WriteError(name).has_value());
+        const std::optional<std::string> error = WriteError(name);
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("is not a plain file name"), std::string::npos) << *error;
         EXPECT_EQ(Listing("search"), std::set<std::string>{"a"});
         EXPECT_TRUE(Listing("search/a").empty());
     }
@@ -215,5 +224,317 @@ TEST_F(WriteSearchFile, ReadOnlySearchDirectoryIsAnError) {
     GTEST_SKIP() << "needs POSIX directory permissions";
 #endif
 }
+
+TEST_F(WriteSearchFile, FolderAtThePathIsAnErrorWithoutAQuestion) {
+    fs::create_directory("search/x.pls");
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("it is a folder, not a file"), std::string::npos) << *error;
+    ExpectNoDialogs();
+    EXPECT_TRUE(fs::is_directory("search/x.pls"));
+    EXPECT_TRUE(fs::is_empty("search/x.pls"));
+    EXPECT_EQ(Listing("search"), std::set<std::string>{"x.pls"});
+}
+
+TEST_F(WriteSearchFile, PlainFileNamedSearchIsNotADirectory) {
+    fs::remove("search");
+    bkwtest::WriteFileBytes("search", OldBytes);
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("\"search\" in "), std::string::npos) << *error;
+    EXPECT_NE(error->find(" is not a directory"), std::string::npos) << *error;
+    EXPECT_EQ(error->find("does not exist"), std::string::npos) << *error;
+    ExpectNoDialogs();
+    EXPECT_EQ(bkwtest::ReadFileBytes("search"), OldBytes);
+}
+
+// --- Each way of making the new file --------------------------------------------------------
+
+// Runs a table of cases once with each way of making the new file.
+template <typename TCase>
+class EachNewFile : public WriteSearchFile,
+                    public testing::WithParamInterface<std::tuple<TNewFile, TCase>> {
+protected:
+    bkwtest::TPendingFileSeamsScope Seams{std::get<0>(this->GetParam())};
+
+    static const TCase& Case() { return std::get<1>(EachNewFile::GetParam()); }
+};
+
+template <typename TCase> auto EachNewFileWith(const std::vector<TCase>& cases) {
+    return testing::Combine(testing::ValuesIn(bkwtest::BothNewFileModes), testing::ValuesIn(cases));
+}
+
+template <typename TParam> std::string CaseName(const testing::TestParamInfo<TParam>& info) {
+    const TNewFile mode = std::get<0>(info.param);
+    return std::string(mode == TNewFile::nfNamedOnly ? "NamedOnly_" : "Unnamed_") +
+           std::get<1>(info.param).Label;
+}
+
+// `name` is UTF-8 text, or on POSIX any bytes.
+struct TNameCase {
+    const char* Label;
+    std::string Name;
+};
+
+void PrintTo(const TNameCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class NameWritten : public EachNewFile<TNameCase> {};
+
+TEST_P(NameWritten, UnderExactlyThatNamePlusPls) {
+    const std::string& name = Case().Name;
+    ASSERT_TRUE(Write(bkwtest::Utf8Path(name)));
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{name + ".pls"});
+    EXPECT_EQ(bkwtest::ReadFileBytes(fs::path("search") / bkwtest::Utf8Path(name + ".pls")),
+              bkwtest::ExpectedTwoPlayers());
+    EXPECT_TRUE(Dialogs.Questions.empty());
+    EXPECT_EQ(Dialogs.Messages,
+              std::vector<std::string>{"Brackwell " + name + ".pls saved.2 player(s) found."});
+}
+
+std::vector<TNameCase> WrittenNames() {
+    std::vector<TNameCase> names = {
+        // The path always ends in ".pls": "search/..pls" is a file inside search.
+        {"Dot", "."},
+        {"DotDot", ".."},
+        {"Cyrillic", "\u0418\u0432\u0430\u043d \u041f\u0435\u0442\u0440\u043e\u0432"},
+        {"AccentedLatin", "\u00d1and\u00fa \u00e9\u00e8"},
+        {"CJK", "\u9009\u624b\u540d\u5355"},
+    };
+#ifndef _WIN32
+    // Up to 255 bytes with ".pls"; the temporary name must fit wherever the target does.
+    names.push_back({"Long235", std::string(235, 'n')});
+    names.push_back({"Long236", std::string(236, 'n')});
+    names.push_back({"Long251", std::string(251, 'n')});
+    std::string longUtf8;
+    for (int i = 0; i < 83; ++i)
+        longUtf8 += "\u9009";
+    names.push_back({"Long251Utf8", longUtf8 + "ab"});
+    // Bytes that are not UTF-8 stay the bytes they are.
+    names.push_back({"NotUtf8", "\xff\xfe"});
+    // What only Windows refuses is a plain name here.
+    names.insert(names.end(), {{"LessGreater", "a<b>c"},
+                               {"Quote", "a\"b"},
+                               {"Bar", "a|b"},
+                               {"QuestionStar", "a?b*"},
+                               {"Colon", "a:b"},
+                               {"Tab", "tab\tname"},
+                               {"Con", "con"},
+                               {"NulDotX", "NUL.x"},
+                               {"Com1", "com1"},
+                               {"Lpt9", "LPT9"}});
+#endif
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, NameWritten, EachNewFileWith(WrittenNames()),
+                         CaseName<NameWritten::ParamType>);
+
+#ifndef _WIN32
+class NameTooLong : public EachNewFile<TNameCase> {};
+
+TEST_P(NameTooLong, IsTheSystemsErrorAndLeavesNothing) {
+    const std::optional<std::string> error = WriteError(Case().Name);
+    ASSERT_TRUE(error.has_value());
+    EXPECT_NE(error->find("File name too long"), std::string::npos) << *error;
+    EXPECT_TRUE(EntryNames("search").empty());
+    ExpectNoDialogs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, NameTooLong, EachNewFileWith(std::vector<TNameCase>{{"Long252", std::string(252, 'n')}}),
+    CaseName<NameTooLong::ParamType>);
+#endif
+
+// The file appears at the path after the writer looked (another write of the same name).
+struct TAppearingCase {
+    const char* Label;
+    bool Folder; // a folder appears instead of a file
+    bool Answer;
+};
+
+class EntryAppearing : public EachNewFile<TAppearingCase> {};
+
+TEST_P(EntryAppearing, IsReplacedOnlyWhenTheUserAgrees) {
+    Seams.Seams().BeforePlace = [] {
+        if (fs::exists("search/x.pls"))
+            return;
+        if (Case().Folder)
+            fs::create_directory("search/x.pls");
+        else
+            bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    };
+    Dialogs.Answer = Case().Answer;
+    if (Case().Folder) {
+        const std::optional<std::string> error = WriteError("x");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find("it is a folder, not a file"), std::string::npos) << *error;
+        ExpectNoDialogs();
+        EXPECT_TRUE(fs::is_empty("search/x.pls"));
+    } else {
+        EXPECT_EQ(Write("x"), Case().Answer);
+        EXPECT_EQ(Dialogs.Questions,
+                  std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"),
+                  Case().Answer ? bkwtest::ExpectedTwoPlayers() : OldBytes);
+        EXPECT_EQ(Dialogs.Messages.size(), Case().Answer ? 1u : 0u);
+    }
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, EntryAppearing,
+                         EachNewFileWith(std::vector<TAppearingCase>{
+                             {"FileDeclined", false, false},
+                             {"FileAccepted", false, true},
+                             {"Folder", true, true},
+                         }),
+                         CaseName<EntryAppearing::ParamType>);
+
+// A temporary file of the same name left by a run that was killed.
+struct TStaleCase {
+    const char* Label;
+    bool Existing;
+};
+
+class StaleTemporaryFile : public EachNewFile<TStaleCase> {};
+
+TEST_P(StaleTemporaryFile, IsRemovedByTheNextWrite) {
+    const fs::path temporary = bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("x"));
+    ASSERT_EQ(temporary.parent_path(), fs::path("search"));
+    bkwtest::WriteFileBytes(temporary, std::vector<std::uint8_t>(5000, 0xEE));
+    if (Case().Existing)
+        bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    Dialogs.Answer = true;
+
+    ASSERT_TRUE(Write("x"));
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, StaleTemporaryFile,
+                         EachNewFileWith(std::vector<TStaleCase>{{"NewFile", false},
+                                                                 {"Replacing", true}}),
+                         CaseName<StaleTemporaryFile::ParamType>);
+
+struct TModeCase {
+    const char* Label;
+};
+
+class WhileWriting : public EachNewFile<TModeCase> {};
+
+// Nothing a kill could leave behind is visible while the bytes are written, where the file
+// system has unnamed files; otherwise only the temporary file.
+TEST_P(WhileWriting, TheSearchDirectoryShowsOnlyWhatAKillCanLeave) {
+    const bool unnamed = std::get<0>(GetParam()) == TNewFile::nfUnnamedWhereAvailable &&
+                         bkwtest::UnnamedFilesIn("search");
+    std::set<std::string> expected;
+    if (!unnamed)
+        expected.insert(
+            bkw::PathText(bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("x")).filename()));
+    std::vector<std::set<std::string>> seen;
+    Seams.Seams().AfterWrite = [&](std::size_t) { seen.push_back(EntryNames("search")); };
+    ASSERT_TRUE(Write("x"));
+    EXPECT_EQ(seen, std::vector<std::set<std::string>>{expected});
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WhileWriting, EachNewFileWith(std::vector<TModeCase>{{"NewFile"}}),
+                         CaseName<WhileWriting::ParamType>);
+
+#ifndef _WIN32
+// A link at the path is an entry like any other: asked about, and replaced itself, never
+// followed.
+struct TLinkCase {
+    const char* Label;
+    const char* LinkTo;
+    bool Answer;
+};
+
+class LinkAtThePath : public EachNewFile<TLinkCase> {};
+
+TEST_P(LinkAtThePath, IsAskedAboutAndReplacedNotFollowed) {
+    const std::vector<std::uint8_t> outsideBytes = {'o', 'u', 't'};
+    bkwtest::WriteFileBytes("outside", outsideBytes);
+    fs::create_symlink(Case().LinkTo, "search/x.pls");
+    Dialogs.Answer = Case().Answer;
+
+    EXPECT_EQ(Write("x"), Case().Answer);
+    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+    const fs::file_status entry = fs::symlink_status("search/x.pls");
+    if (Case().Answer) {
+        EXPECT_TRUE(fs::is_regular_file(entry));
+        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    } else {
+        ASSERT_TRUE(fs::is_symlink(entry));
+        EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
+        EXPECT_TRUE(Dialogs.Messages.empty());
+    }
+    EXPECT_EQ(bkwtest::ReadFileBytes("outside"), outsideBytes);
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, LinkAtThePath,
+                         EachNewFileWith(std::vector<TLinkCase>{
+                             {"DanglingDeclined", "missing.pls", false},
+                             {"DanglingAccepted", "missing.pls", true},
+                             {"LoopDeclined", "x.pls", false},
+                             {"LoopAccepted", "x.pls", true},
+                             {"ToAFileOutsideDeclined", "../outside", false},
+                             {"ToAFileOutsideAccepted", "../outside", true},
+                         }),
+                         CaseName<LinkAtThePath::ParamType>);
+
+struct TPermissionsCase {
+    const char* Label;
+    fs::perms Before;
+};
+
+class ReplacedFile : public EachNewFile<TPermissionsCase> {};
+
+TEST_P(ReplacedFile, KeepsItsPermissions) {
+    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    fs::permissions("search/x.pls", Case().Before);
+    Dialogs.Answer = true;
+    ASSERT_TRUE(Write("x"));
+    EXPECT_EQ(fs::status("search/x.pls").permissions(), Case().Before);
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+constexpr fs::perms Perms(unsigned bits) {
+    return static_cast<fs::perms>(bits);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFile,
+                         EachNewFileWith(std::vector<TPermissionsCase>{
+                             {"GroupRead0640", Perms(0640)},
+                             {"OwnerOnly0600", Perms(0600)},
+                             {"ReadOnly0444", Perms(0444)},
+                             {"Executable0755", Perms(0755)},
+                             {"OthersRead0604", Perms(0604)},
+                         }),
+                         CaseName<ReplacedFile::ParamType>);
+
+struct TUmaskCase {
+    const char* Label;
+    mode_t Umask;
+};
+
+class NewFile : public EachNewFile<TUmaskCase> {};
+
+TEST_P(NewFile, GetsTheModeTheUmaskAllows) {
+    const mode_t previous = umask(Case().Umask);
+    const bool written = Write("x");
+    umask(previous);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(fs::status("search/x.pls").permissions(), Perms(0666 & ~Case().Umask));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, NewFile,
+                         EachNewFileWith(std::vector<TUmaskCase>{
+                             {"Umask022", 022}, {"Umask077", 077}, {"Umask002", 002}}),
+                         CaseName<NewFile::ParamType>);
+#endif
 
 } // namespace

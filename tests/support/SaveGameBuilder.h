@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,13 @@ public:
 private:
     std::filesystem::path FPrevious;
 };
+
+// A path from UTF-8 text: on Windows its characters, elsewhere its bytes as they are.
+std::filesystem::path Utf8Path(const std::string& text);
+
+// The names of the entries in `dir` in UTF-8: on Windows converted without loss from the stored
+// UTF-16, elsewhere the stored bytes.
+std::set<std::string> EntryNames(const std::filesystem::path& dir);
 
 std::vector<std::uint8_t> ReadFileBytes(const std::filesystem::path& path);
 void WriteFileBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);

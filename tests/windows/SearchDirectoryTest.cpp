@@ -1,8 +1,10 @@
 // Search files on Windows: they go to the search directory below the working directory, names
-// that would leave it are refused, and an existing file is replaced in one step.
+// that would leave it or that Windows cannot hold as a file are refused, an existing file is
+// replaced in one step, and a temporary file in use is never truncated.
 #include "SaveGameBuilder.h"
 #include "WinHandle.h"
 #include "savegame/bkwCommon.h"
+#include "savegame/bkwFileCalls.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
@@ -45,7 +47,7 @@ protected:
         fs::create_directory(Work / "search");
     }
 
-    bool Write(TSearchFileKind kind, const std::string& name, bool overwrite = true) {
+    bool Write(TSearchFileKind kind, const fs::path& name, bool overwrite = true) {
         const bkw::TSearchFileDialogs dialogs{
             [this, overwrite](const std::string& question) {
                 Questions.push_back(question);
@@ -86,12 +88,12 @@ TEST_F(SearchDirectory, WritesTheTypedNamePlusPlsBelowTheWorkingDirectory) {
 }
 
 class SearchFileNameRefused : public SearchDirectory,
-                              public ::testing::WithParamInterface<const char*> {};
+                              public ::testing::WithParamInterface<std::wstring> {};
 
 TEST_P(SearchFileNameRefused, NothingIsWrittenAnywhere) {
     fs::create_directory(Work / "search" / "sub");
     try {
-        Write(TSearchFileKind::skPlayerSearch, GetParam());
+        Write(TSearchFileKind::skPlayerSearch, fs::path(GetParam()));
         ADD_FAILURE() << "the name was accepted";
     } catch (const bkw::TWriteError& error) {
         // Refused for the name itself, not by chance when the file could not be created.
@@ -104,8 +106,35 @@ TEST_P(SearchFileNameRefused, NothingIsWrittenAnywhere) {
 
 // "C:list" is "list" in the current directory of drive C.
 INSTANTIATE_TEST_SUITE_P(NamesLeavingTheDirectory, SearchFileNameRefused,
-                         ::testing::Values("sub\\list", "sub/list", "..\\list", "../list", "..",
-                                           ".", "\\list", "/list", "C:\\list", "C:list"));
+                         ::testing::Values(L"sub\\list", L"sub/list", L"..\\list", L"../list",
+                                           L"\\list", L"/list", L"C:\\list", L"C:list"));
+
+// Characters no Windows file name holds, and device names: "search\\con.pls" is the console.
+INSTANTIATE_TEST_SUITE_P(NamesWindowsCannotHold, SearchFileNameRefused,
+                         ::testing::Values(L"a<b", L"a>b", L"a\"b", L"a|b", L"a?b", L"a*b",
+                                           L"a\x01"
+                                           L"b",
+                                           L"a\x1f", L"tab\tname", L"con", L"CON", L"Con.list",
+                                           L"con .list", L"prn", L"aux", L"Nul", L"nul.x.y",
+                                           L"com1", L"COM9", L"lpt1", L"Lpt9", L"com\u00b9",
+                                           L"lpt\u00b3"));
+
+class SearchFileNameWritten : public SearchDirectory,
+                              public ::testing::WithParamInterface<std::wstring> {};
+
+TEST_P(SearchFileNameWritten, AsTheNamePlusPls) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, fs::path(GetParam())));
+    const fs::path file = fs::path(GetParam() + L".pls");
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\" + file.string()}));
+    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "search" / file),
+              Expected(TSearchFileKind::skPlayerSearch));
+}
+
+// The path always ends in ".pls", so "..pls" is a file in search; the others only look like
+// device names.
+INSTANTIATE_TEST_SUITE_P(PlainNames, SearchFileNameWritten,
+                         ::testing::Values(L".", L"..", L"console", L"com10", L"lpt", L"nul-list",
+                                           L"auxiliary", L"xcon"));
 
 TEST_F(SearchDirectory, ReplacesAnExistingFileWhenConfirmed) {
     ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
@@ -130,6 +159,27 @@ TEST_F(SearchDirectory, FileHeldOpenByAnotherProgramKeepsItsBytes) {
         EXPECT_THROW(Write(TSearchFileKind::skShortList, "list"), bkw::TWriteError);
     }
     EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skPlayerSearch));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+// A run writing the same name holds its temporary file open without sharing: the next run must
+// not truncate or remove it, and fails instead.
+TEST_F(SearchDirectory, TemporaryFileInUseIsNeitherTruncatedNorRemoved) {
+    const fs::path temporary = bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("list"));
+    const std::vector<std::uint8_t> partial(3000, 0x77);
+    bkwtest::WriteFileBytes(temporary, partial);
+    {
+        const bkwtest::TWinHandle live(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(live.IsOpen()) << "error " << GetLastError();
+        EXPECT_THROW(Write(TSearchFileKind::skPlayerSearch, "list"), bkw::TWriteError);
+    }
+    EXPECT_EQ(bkwtest::ReadFileBytes(temporary), partial);
+    EXPECT_FALSE(fs::exists(Work / "search" / "list.pls"));
+    EXPECT_TRUE(Messages.empty());
+
+    // Once that run is gone its file is stale, and the next write removes it.
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
 }
 

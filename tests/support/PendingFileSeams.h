@@ -1,0 +1,42 @@
+// The search-file writer's seams for tests: how the new file is made, and hooks inside a write.
+#pragma once
+
+#include "savegame/bkwFileCalls.h"
+
+#include <filesystem>
+#include <ostream>
+
+namespace bkwtest {
+
+// How a new file is made: unnamed where the system allows it (the default), or under its
+// temporary name, as on a file system without unnamed files.
+enum class TNewFile { nfUnnamedWhereAvailable, nfNamedOnly };
+
+inline void PrintTo(TNewFile mode, std::ostream* out) {
+    *out << (mode == TNewFile::nfNamedOnly ? "NamedOnly" : "UnnamedWhereAvailable");
+}
+
+inline constexpr TNewFile BothNewFileModes[] = {TNewFile::nfUnnamedWhereAvailable,
+                                                TNewFile::nfNamedOnly};
+
+// Sets the seams for the enclosing scope and puts every seam back to its default on exit.
+class TPendingFileSeamsScope {
+public:
+    explicit TPendingFileSeamsScope(TNewFile mode) {
+        bkw::filecalls::PendingFileSeams().NamedOnly = mode == TNewFile::nfNamedOnly;
+    }
+    ~TPendingFileSeamsScope() { bkw::filecalls::PendingFileSeams() = {}; }
+    TPendingFileSeamsScope(const TPendingFileSeamsScope&) = delete;
+    TPendingFileSeamsScope& operator=(const TPendingFileSeamsScope&) = delete;
+
+    bkw::filecalls::TPendingFileSeams& Seams() { return bkw::filecalls::PendingFileSeams(); }
+};
+
+// True when a new file in `dir` is unnamed until placed: not on Windows, nor on a file system
+// without O_TMPFILE.
+inline bool UnnamedFilesIn(const std::filesystem::path& dir) {
+    const bkw::filecalls::TPendingFile probe(dir / "probe");
+    return probe.Unnamed();
+}
+
+} // namespace bkwtest
