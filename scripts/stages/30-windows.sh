@@ -107,6 +107,10 @@ SEARCHES=(
     "eu defenders|--eu --role defender --ability 100 --shortlist"
     "free agents|--nation 3 --second-nation --free-transfer"
     "everyone|--age-above 10"
+    # Typed text arrives as typed: fullwidth digits are no number (so the ability limit is its
+    # default, 1, not 200), and a fullwidth slash is a letter of the name.
+    "fullwidth digits|--ability \uFF12\uFF10\uFF10 --age-below 21"
+    "a\uFF0Fb|--age-above 30"
 )
 # The same name again, replacing the first file.
 REPLACEMENT="young talents|--age-above 30 --role goalkeeper --shortlist --force"
@@ -116,23 +120,31 @@ game=$WORK/game.sav
 cp "$game" "$WORK/game.copy"
 mkdir -p "$WORK/linux/search" "$WORK/windows/search"
 
+# The arguments go to Wine as UTF-8, which it hands to the program as UTF-16.
+export LC_ALL=C.UTF-8
+
+# run_both "NAME|OPTIONS": the same search by both programs; what they print must be the same.
 run_both() {
-    local name=${1%%|*} options
-    read -r -a options <<<"${1#*|}"
+    local name options
+    name=$(printf '%b' "${1%%|*}")
+    read -r -a options <<<"$(printf '%b' "${1#*|}")"
     (cd "$WORK/linux" &&
-        "$LINUX_BUILD/src/cli/bkw-search" ../game.sav "${options[@]}" --name "$name" >/dev/null) ||
+        "$LINUX_BUILD/src/cli/bkw-search" ../game.sav "${options[@]}" --name "$name" \
+            >"$WORK/linux.out") ||
         fail "Linux bkw-search failed for \"$name\""
     (cd "$WORK/windows" &&
-        wine "$BUILD/src/cli/bkw-search.exe" ../game.sav "${options[@]}" --name "$name" \
-            >/dev/null) ||
+        wine "$BUILD/src/cli/bkw-search.exe" ../game.sav "${options[@]}" --name "$name" |
+            tr -d '\r' >"$WORK/windows.out") ||
         fail "bkw-search.exe failed for \"$name\""
+    cmp "$WORK/linux.out" "$WORK/windows.out" ||
+        fail "bkw-search.exe printed $(cat "$WORK/windows.out") for \"$name\", Linux $(cat "$WORK/linux.out")"
 }
 
 for search in "${SEARCHES[@]}" "$REPLACEMENT"; do
     run_both "$search"
 done
 for search in "${SEARCHES[@]}"; do
-    name=${search%%|*}
+    name=$(printf '%b' "${search%%|*}")
     cmp "$WORK/linux/search/$name.pls" "$WORK/windows/search/$name.pls" ||
         fail "search\\$name.pls differs between Windows and Linux"
 done

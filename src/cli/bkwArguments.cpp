@@ -1,6 +1,6 @@
 #include "cli/bkwArguments.h"
 
-#include "cli/bkwPathArgument.h"
+#include "cli/bkwCommandLine.h"
 
 #include <array>
 #include <cctype>

@@ -1,4 +1,5 @@
 // bkw-search: the command-line companion of the window program.
+#include "cli/bkwCommandLine.h"
 #include "cli/bkwSearchCommand.h"
 
 #include <csignal>
@@ -8,6 +9,7 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -31,5 +33,14 @@ int main(int argc, char* argv[]) {
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     const bkw::cli::TConsole console{std::cout, std::cerr, std::cin, StdinIsTerminal()};
-    return bkw::cli::RunTool(std::vector<std::string>(argv + 1, argv + argc), console);
+#ifdef _WIN32
+    // Messages are UTF-8: a console shows them so for the run, then gets its code page back.
+    const UINT consoleCodePage = GetConsoleOutputCP();
+    SetConsoleOutputCP(CP_UTF8);
+#endif
+    const int exitCode = bkw::cli::RunTool(bkw::cli::CommandLineArguments(argc, argv), console);
+#ifdef _WIN32
+    SetConsoleOutputCP(consoleCodePage);
+#endif
+    return exitCode;
 }

@@ -1,6 +1,7 @@
 // bkw-search as a user runs it: arguments in, search file, messages and exit status out.
 #include "SaveGameBuilder.h"
 #include "SearchToolRun.h"
+#include "cli/bkwCommandLine.h"
 
 #include "savegame/bkwCommon.h"
 #include "savegame/bkwLoad.h"
@@ -522,8 +523,8 @@ protected:
     // The core refuses a name with a slash before it touches any file, on every platform.
     std::string NotPlainNameError(const std::string& name) const {
         return CoreErrorText([&] {
-            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, AllPlayers, StaffsOf(Game),
-                                 {});
+            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, bkw::cli::PathFromArgument(name),
+                                 AllPlayers, StaffsOf(Game), {});
         });
     }
 };
@@ -605,27 +606,35 @@ TEST_P(ShownNameTest, SaveGamePathIsShownEscapedInTheLoadError) {
 }
 #endif
 
-INSTANTIATE_TEST_SUITE_P(
-    Names, ShownNameTest,
-    ::testing::Values(TShownNameCase{"ClearScreen", "a\x1b[2J\x1b[Hb", "a\\x1b[2J\\x1b[Hb"},
-                      TShownNameCase{"TitleSequence", "t\x1b]0;owned\x07", "t\\x1b]0;owned\\x07"},
-                      TShownNameCase{"CarriageReturn", "x\rBrackwell y", "x\\x0dBrackwell y"},
-                      TShownNameCase{"TabAndNewline", "a\tb\nc", "a\\x09b\\x0ac"},
-                      TShownNameCase{"Delete", "d\x7f", "d\\x7f"},
-                      TShownNameCase{"Utf8C1Csi",
-                                     "\xc2\x9b"
-                                     "2J",
-                                     "\\xc2\\x9b2J"},
-                      TShownNameCase{"LoneC1Csi",
-                                     "\x9b"
-                                     "2J",
-                                     "\\x9b2J"},
-                      TShownNameCase{"CyrillicKept", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
-                                     "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"},
-                      TShownNameCase{"CjkKept", "\xe6\x97\xa5\xe6\x9c\xac",
-                                     "\xe6\x97\xa5\xe6\x9c\xac"},
-                      TShownNameCase{"Latin1LetterKept", "C\xf4te", "C\xf4te"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+std::vector<TShownNameCase> ShownNameCases() {
+    std::vector<TShownNameCase> cases = {
+        TShownNameCase{"ClearScreen", "a\x1b[2J\x1b[Hb", "a\\x1b[2J\\x1b[Hb"},
+        TShownNameCase{"TitleSequence", "t\x1b]0;owned\x07", "t\\x1b]0;owned\\x07"},
+        TShownNameCase{"CarriageReturn", "x\rBrackwell y", "x\\x0dBrackwell y"},
+        TShownNameCase{"TabAndNewline", "a\tb\nc", "a\\x09b\\x0ac"},
+        TShownNameCase{"Delete", "d\x7f", "d\\x7f"},
+        TShownNameCase{"Utf8C1Csi",
+                       "\xc2\x9b"
+                       "2J",
+                       "\\xc2\\x9b2J"},
+        TShownNameCase{"CyrillicKept", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
+                       "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd"},
+        TShownNameCase{"CjkKept", "\xe6\x97\xa5\xe6\x9c\xac", "\xe6\x97\xa5\xe6\x9c\xac"},
+    };
+#ifndef _WIN32
+    // Bytes outside UTF-8. On Windows the arguments are the UTF-16 text typed, so they cannot
+    // arrive there.
+    cases.push_back(TShownNameCase{"LoneC1Csi",
+                                   "\x9b"
+                                   "2J",
+                                   "\\x9b2J"});
+    cases.push_back(TShownNameCase{"Latin1LetterKept", "C\xf4te", "C\xf4te"});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, ShownNameTest, ::testing::ValuesIn(ShownNameCases()),
+                         [](const auto& info) { return std::string(info.param.Label); });
 
 // --- Replacing an existing file ------------------------------------------------------------
 
