@@ -6,6 +6,7 @@
 #include "savegame/bkwLoad.h"
 
 #include <gtest/gtest.h>
+#include <winioctl.h> // FSCTL_SET_SPARSE
 
 #include <cstdint>
 #include <ostream>
