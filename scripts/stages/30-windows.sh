@@ -96,7 +96,9 @@ new_prefix "$WORK/prefix"
 lap "wine prefix ready (display $DISPLAY)"
 
 say "Windows tests under Wine"
-ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
+# A test that fails runs once more: under load Wine now and then fails to start a program at all
+# (no output, within 10 ms). A test that fails twice fails the stage.
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
 lap "Windows tests passed"
 
 # bkw-search.exe against the Linux bkw-search: the same searches on the same generated savegame
