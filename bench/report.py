@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Reads bkw-bench's JSON output and prints each performance target against its measurement.
 
-    report.py RESULTS.json [--peak "LABEL=KiB"]... [--process PROCESS.json] [--markdown FILE]
+    report.py RESULTS.json [--peak "LABEL=KiB[:MiB]"]... [--process PROCESS.json] [--markdown FILE]
+
+A peak's target is the tables plus MiB (16 when not given).
 
 Times are the medians of the repetitions (or the single run when there were none), in
 wall-clock time. A ratio compares two benchmarks of the same run. The exit status is 0 whether
@@ -148,10 +150,7 @@ def build_report(runs, peaks, process):
 
     load = runs.get("LoadSaveGame/WarmHeap/1x")
     table_bytes = load[1].get("table_bytes") if load else None
-    for label, kib in peaks:
-        # A typical search keeps a few thousand matches: it must stay within 8 MiB of the
-        # tables; a search of every player builds a file of megabytes, so it has 16.
-        slack = 8 if "every player" not in label else 16
+    for label, kib, slack in peaks:
         if table_bytes is None:
             report.rows.append((f"peak memory, {label}", f"<= tables + {slack} MiB",
                                 f"{kib / 1024:.1f} MiB (table size unknown)", "-"))
@@ -192,17 +191,19 @@ def markdown_table(rows):
 
 
 def parse_peak(text):
-    label, _, kib = text.rpartition("=")
-    if not label or not kib.isdigit():
-        raise argparse.ArgumentTypeError(f"expected LABEL=KiB, not {text!r}")
-    return label, int(kib)
+    label, _, value = text.rpartition("=")
+    kib, _, slack = value.partition(":")
+    if not label or not kib.isdigit() or not (slack or "16").isdigit():
+        raise argparse.ArgumentTypeError(f"expected LABEL=KiB[:MiB], not {text!r}")
+    return label, int(kib), int(slack or "16")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("results", help="bkw-bench --benchmark_out JSON file")
     parser.add_argument("--peak", type=parse_peak, action="append", default=[],
-                        metavar="LABEL=KiB", help="a peak resident set size to check")
+                        metavar="LABEL=KiB[:MiB]",
+                        help="a peak resident set size to check against the tables + MiB")
     parser.add_argument("--process", metavar="FILE",
                         help="bench/process.py --json output: bkw-search against cat")
     parser.add_argument("--markdown", metavar="FILE", help="also write the table as Markdown")

@@ -86,7 +86,9 @@ if [ -x "$BUILD/src/cli/bkw-search" ]; then
     typical_kib=$(peak_kib "${TYPICAL_SEARCH[@]}")
     [ -n "$list_kib" ] && peak_args+=(--peak "bkw-search --list (every player)=$list_kib")
     [ -n "$write_kib" ] && peak_args+=(--peak "bkw-search writing search/peak.pls (every player)=$write_kib")
-    [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}=$typical_kib")
+    # A typical search keeps a few thousand matches: within 8 MiB of the tables. The two above
+    # build or print every player, megabytes of output: within 16.
+    [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}=$typical_kib:8")
     say "bkw-search against cat of savegame-1x.sav, whole processes"
     python3 "$ROOT/bench/process.py" "$BUILD/src/cli/bkw-search" "$DATA/savegame-1x.sav" \
         --runs "${BKW_PROCESS_RUNS:-15}" --json "$BUILD/bench-process.json" -- "${TYPICAL_SEARCH[@]}"

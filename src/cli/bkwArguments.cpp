@@ -215,11 +215,17 @@ std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
 
 } // namespace
 
-std::string RoleName(int role) {
-    std::string name(RoleCaptions.at(static_cast<std::size_t>(role)));
-    for (char& c : name)
-        c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name;
+const std::string& RoleName(int role) {
+    static const std::array<std::string, RoleCount> names = [] {
+        std::array<std::string, RoleCount> made;
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            made[i] = RoleCaptions[i];
+            for (char& c : made[i])
+                c = c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return made;
+    }();
+    return names.at(static_cast<std::size_t>(role));
 }
 
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {

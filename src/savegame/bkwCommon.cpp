@@ -2,7 +2,6 @@
 
 #include "savegame/bkwFileCalls.h"
 
-#include <cerrno>
 #include <system_error>
 
 namespace bkw {
@@ -14,10 +13,6 @@ std::string PathText(const std::filesystem::path& path) {
 
 std::string Quoted(const std::filesystem::path& path) {
     return "\"" + PathText(path) + "\"";
-}
-
-std::string ErrnoText(int error) {
-    return error != 0 ? std::generic_category().message(error) : "unknown error";
 }
 
 TOpenError OpenError(const std::filesystem::path& file, const std::string& reason) {
@@ -54,7 +49,8 @@ TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
     if (opened.NotAFile != nullptr)
         throw OpenError(path, "it is " + std::string(opened.NotAFile) + ", not a savegame");
     if (opened.File == nullptr)
-        throw OpenError(path, ErrnoText(opened.Error));
+        throw OpenError(
+            path, filecalls::ErrorText(std::error_code(opened.Error, std::generic_category())));
     FFile = opened.File;
     FSize = filecalls::Length(FFile);
     if (FSize < 0) {

@@ -59,9 +59,8 @@ public:
 // A path as message text: UTF-8 on Windows, the path's own bytes elsewhere.
 std::string PathText(const std::filesystem::path& path);
 
-// A path in quotes, and the text of an errno value, for the errors' messages.
+// A path in quotes, for the errors' messages.
 std::string Quoted(const std::filesystem::path& path);
-std::string ErrnoText(int error);
 
 // The errors' messages, one form per kind:
 //   Cannot open file "<file>": <reason>.

@@ -190,15 +190,6 @@ bool RenameNoReplace(const std::filesystem::path& from, const std::filesystem::p
 
 } // namespace
 
-std::FILE* Open(const std::filesystem::path& path, const char* mode) {
-#ifdef _WIN32
-    const std::string narrow(mode);
-    return _wfopen(path.c_str(), std::wstring(narrow.begin(), narrow.end()).c_str());
-#else
-    return std::fopen(path.c_str(), mode);
-#endif
-}
-
 #ifdef _WIN32
 
 TReadOpen OpenRegularFileForReading(const std::filesystem::path& path) {
@@ -210,7 +201,7 @@ TReadOpen OpenRegularFileForReading(const std::filesystem::path& path) {
     }
     errno = 0;
     // The C runtime shares reading and writing, so the game may hold the file meanwhile.
-    std::FILE* file = Open(path, "rb");
+    std::FILE* file = _wfopen(path.c_str(), L"rb");
     if (file == nullptr) {
         opened.Error = errno;
         return opened;

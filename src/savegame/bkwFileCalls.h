@@ -12,9 +12,6 @@
 
 namespace bkw::filecalls {
 
-// std::fopen with a path that keeps its characters on Windows too.
-std::FILE* Open(const std::filesystem::path& path, const char* mode);
-
 // An existing file opened for reading without waiting for a writer or a device: a FIFO, a
 // device or a folder is not opened. On failure File is null and either NotAFile says what the
 // path names ("a FIFO", "a folder", ...) or Error holds the errno value.

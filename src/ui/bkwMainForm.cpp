@@ -278,7 +278,7 @@ void TMainForm::ShowLoadStage(const std::string& stage) {
         FFirstLoadStage = false;
         QCoreApplication::processEvents();
     }
-    StatusPanel->setText(QString::fromStdString(stage));
+    StatusPanel->setText(CoreText(stage));
     repaint();
 }
 

@@ -185,6 +185,13 @@ struct TSizeCase {
     std::size_t Nations, Staff, Players;
 };
 
+// Each loaded record is the built record at its position.
+template <typename TLoaded, typename TBuilt>
+void ExpectBuiltRecords(const TLoaded& loaded, const TBuilt& built, const char* table) {
+    for (std::size_t i = 0; i < loaded.size() && i < built.size(); ++i)
+        EXPECT_EQ(loaded[i].Bytes, built[i].Bytes) << table << " " << i;
+}
+
 class TableSize : public LoadSaveGame, public ::testing::WithParamInterface<TSizeCase> {};
 
 TEST_P(TableSize, CountIsTheSizeDividedByTheRecordSize) {
@@ -197,12 +204,9 @@ TEST_P(TableSize, CountIsTheSizeDividedByTheRecordSize) {
     EXPECT_EQ(Staffs.StaffItems.size(), GetParam().Staff);
     EXPECT_EQ(Staffs.PlayerItems.size(), GetParam().Players);
     // Whatever the layout, the records are the builder's, in table order.
-    for (std::size_t i = 0; i < Nations.Items.size() && i < builder.Nations.size(); ++i)
-        EXPECT_EQ(Nations.Items[i].Bytes, builder.Nations[i].Bytes) << "nation " << i;
-    for (std::size_t i = 0; i < Staffs.StaffItems.size() && i < builder.Staff.size(); ++i)
-        EXPECT_EQ(Staffs.StaffItems[i].Bytes, builder.Staff[i].Bytes) << "staff " << i;
-    for (std::size_t i = 0; i < Staffs.PlayerItems.size() && i < builder.Players.size(); ++i)
-        EXPECT_EQ(Staffs.PlayerItems[i].Bytes, builder.Players[i].Bytes) << "player " << i;
+    ExpectBuiltRecords(Nations.Items, builder.Nations, "nation");
+    ExpectBuiltRecords(Staffs.StaffItems, builder.Staff, "staff");
+    ExpectBuiltRecords(Staffs.PlayerItems, builder.Players, "player");
 }
 
 using bkwtest::TTable;
@@ -226,8 +230,8 @@ INSTANTIATE_TEST_SUITE_P(
                       b.NationEntry.DataSize = 4 * 290 + 289;
                   },
                   4, 4, 3},
-        TSizeCase{"PartialStaffInsideTheFile", [](auto& b) { b.StaffEntry.DataSize = 4 * 110 + 109; },
-                  4, 4, 3},
+        TSizeCase{"PartialStaffInsideTheFile",
+                  [](auto& b) { b.StaffEntry.DataSize = 4 * 110 + 109; }, 4, 4, 3},
         TSizeCase{"PartialStaffPastTheEnd",
                   [](auto& b) {
                       LastInFile(b, TTable::Staff);
