@@ -44,6 +44,7 @@ cmd_run() {
 }
 
 cmd_test() {
+    use_utf8_locale
     need_packages "${BKW_BUILD_PACKAGES[@]}"
     configure_and_build "$BUILD"
     say "unit and GUI tests"

@@ -17,6 +17,14 @@ BKW_ARCHIVE_PACKAGES=(zip unzip)
 
 say() { printf '== %s\n' "$*"; }
 
+# The tests' locale, whatever the caller's environment holds (an empty one holds none): Wine maps
+# Windows' UTF-16 file names to Linux names in the locale's character set, and in the C locale it
+# cannot map a name outside ASCII. C.UTF-8 is part of every Debian system.
+use_utf8_locale() {
+    export LANG=C.UTF-8 LC_ALL=C.UTF-8
+    unset LANGUAGE
+}
+
 # Installs the Debian packages that are not installed yet (with sudo when not root). Waits for a
 # package lock that another install holds instead of failing at once.
 need_packages() {

@@ -25,6 +25,9 @@ for program in "$LINUX_BUILD/tools/bkw-makesave" "$LINUX_BUILD/src/cli/bkw-searc
     [ -x "$program" ] || fail "$program is missing: build the Linux tree first (bkw.sh test)"
 done
 
+# Wine hands names and arguments to the programs as UTF-16 converted from this locale's UTF-8.
+use_utf8_locale
+
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
 
@@ -121,9 +124,6 @@ game=$WORK/game.sav
 "$LINUX_BUILD/tools/bkw-makesave" --seed 8 --nations 60 --staff 6000 --players 4200 --output "$game"
 cp "$game" "$WORK/game.copy"
 mkdir -p "$WORK/linux/search" "$WORK/windows/search"
-
-# The arguments go to Wine as UTF-8, which it hands to the program as UTF-16.
-export LC_ALL=C.UTF-8
 
 # run_both "NAME|OPTIONS": the same search by both programs; what they print must be the same.
 run_both() {

@@ -92,8 +92,8 @@ TAboutForm::TAboutForm(QWidget* parent)
     NewCentredLabel(MainPanel, QRect(10, 120, 231, 37),
                     "savegame utility for\nChampionship Manager 00/01", 13);
     NewCentredLabel(MainPanel, QRect(10, 158, 231, 46),
-                    "Written by the BKW team\nwith thanks to all testers\n"
-                    "bkw-team@example.org",
+                    "Written by the BKW contributors\nMIT licence; the source code is\n"
+                    "in " BKW_SOURCE_ARCHIVE,
                     13);
 
     Image1 = NewPicture(MainPanel, "Image1", QRect(255, 5, 175, 57), ":/about/image1.gif");
@@ -101,7 +101,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     Image3 = NewPicture(MainPanel, "Image3", QRect(255, 125, 175, 56), ":/about/image3.gif");
 
     NewCentredLabel(MainPanel, QRect(225, 200, 206, 37),
-                    "Idea: the BKW team\nfor the CM 00/01 community", 13);
+                    "Idea: the BKW contributors\nfor the CM 00/01 community", 13);
 
     CloseButton = new QPushButton(tr("OK"), MainPanel);
     CloseButton->setObjectName("CloseButton");
