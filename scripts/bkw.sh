@@ -45,7 +45,7 @@ cmd_run() {
 
 cmd_test() {
     use_utf8_locale
-    need_packages "${BKW_BUILD_PACKAGES[@]}"
+    need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}"
     configure_and_build "$BUILD"
     say "unit and GUI tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"

@@ -1,0 +1,18 @@
+-- Turns a page of docs/ into a manual page: a NAME section from the metadata value "whatis"
+-- first, then the page, whose title heading becomes DESCRIPTION.
+function Pandoc(doc)
+  local blocks = pandoc.List()
+  blocks:insert(pandoc.Header(1, "NAME"))
+  blocks:insert(pandoc.Para(pandoc.utils.stringify(doc.meta.whatis)))
+  local titled = false
+  for _, block in ipairs(doc.blocks) do
+    if not titled and block.t == "Header" and block.level == 1 then
+      block = pandoc.Header(1, "DESCRIPTION")
+      titled = true
+    end
+    blocks:insert(block)
+  end
+  doc.blocks = blocks
+  doc.meta.whatis = nil
+  return doc
+end

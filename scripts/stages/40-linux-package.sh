@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Linux package stage: makes the Debian package from the Linux build (scripts/linux-package.sh)
+# and checks it: lintian finds no error, it holds exactly the files listed below, it depends on
+# Debian's Qt 6, and bkw-search from an unpacked copy prints its version. Needs ROOT and the build
+# tree of bkw.sh test (build/, or BKW_BUILD_DIR).
+set -euo pipefail
+
+ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
+BUILD=${BKW_BUILD_DIR:-$ROOT/build}
+
+# shellcheck source=scripts/common.sh
+source "$ROOT/scripts/common.sh"
+
+fail() {
+    printf 'linux package stage: %s\n' "$*" >&2
+    exit 1
+}
+
+EXPECTED_FILES='./usr/bin/bkw-search
+./usr/bin/bkw0001
+./usr/share/doc/bkw/changelog.gz
+./usr/share/doc/bkw/copyright
+./usr/share/man/man1/bkw-search.1.gz
+./usr/share/man/man1/bkw0001.1.gz'
+
+need_packages "${BKW_RELEASE_PACKAGES[@]}"
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-deb-check.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+package=$(bash "$ROOT/scripts/linux-package.sh" "$WORK" | tail -n 1)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+[ "$(basename "$package")" = "bkw_${version}_amd64.deb" ] ||
+    fail "the package is $(basename "$package"), not bkw_${version}_amd64.deb"
+
+# lintian warns that it runs as root; only its E: lines fail the stage.
+lintian --tag-display-limit 0 "$package" >"$WORK/lintian.log" 2>&1 || true
+! grep '^E: ' "$WORK/lintian.log" || fail "lintian found errors in $(basename "$package")"
+
+files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | LC_ALL=C sort)
+[ "$files" = "$EXPECTED_FILES" ] ||
+    fail "the package holds other files than expected: $(diff <(echo "$EXPECTED_FILES") <(echo "$files") | tr '\n' ' ')"
+
+depends=$(dpkg-deb --field "$package" Depends)
+for library in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins; do
+    [[ ", $depends," == *", $library"[\ ,]* ]] || fail "the package does not depend on $library: $depends"
+done
+
+dpkg-deb --extract "$package" "$WORK/root"
+printed=$("$WORK/root/usr/bin/bkw-search" --version)
+[ "$printed" = "bkw-search $version" ] ||
+    fail "the packaged bkw-search --version printed \"$printed\", not \"bkw-search $version\""
+say "$(basename "$package"): lintian without errors, $(echo "$files" | wc -l) files, bkw-search $version"
