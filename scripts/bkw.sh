@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up a Debian 12 machine for BKW, builds it, and runs the program, the tests or the
-# benchmarks, or makes the Windows players' archive:  scripts/bkw.sh run | test | bench | package
+# benchmarks, or makes the release in dist/:  scripts/bkw.sh run | test | bench | package
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -63,10 +63,25 @@ cmd_bench() {
     BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"
 }
 
-# The Windows players' archive, dist/bkw-<version>-windows-x86_64.zip (the test command makes and
-# checks it too).
+# The release in dist/: the Windows players' archive bkw-<version>-windows-x86_64.zip, the Debian
+# package bkw_<version>_amd64.deb, the source archive bkw-<version>-source.tar.gz of the commit
+# and SHA256SUMS of the three. The test command makes and checks the first two as well.
 cmd_package() {
-    ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist"
+    use_utf8_locale
+    need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}"
+    configure_and_build "$BUILD"
+    ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
+    local dist=$ROOT/dist version zip deb source
+    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+    zip=$(ROOT=$ROOT bash "$ROOT/scripts/windows-package.sh" "$dist" | tail -n 1)
+    deb=$(ROOT=$ROOT bash "$ROOT/scripts/linux-package.sh" "$dist" | tail -n 1)
+    source=$dist/bkw-$version-source.tar.gz
+    [ -z "$(git -C "$ROOT" status --porcelain)" ] ||
+        echo "bkw.sh: the tree has uncommitted changes; the source archive holds the last commit only" >&2
+    git -C "$ROOT" archive --format=tar --prefix="bkw-$version/" HEAD | gzip -9n >"$source"
+    (cd "$dist" && sha256sum "$(basename "$zip")" "$(basename "$deb")" "$(basename "$source")" \
+        >SHA256SUMS)
+    say "dist/: $(cd "$dist" && echo "$(basename "$zip") $(basename "$deb") $(basename "$source")") SHA256SUMS"
 }
 
 case "${1:-}" in

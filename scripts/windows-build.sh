@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds BKW for 64-bit Windows with Debian's mingw-w64 into build-win (or
 # BKW_WIN_BUILD_DIR): bkw0001.exe over the static Qt of scripts/windows-qt.sh (built once, then
-# cached), bkw-search.exe and the tests. Checks that every program imports only Windows' own DLLs.
-# Needs ROOT and JOBS.
+# cached), bkw-search.exe and the tests, or only the targets named. Checks that every program
+# imports only Windows' own DLLs. Needs ROOT and JOBS; BKW_WIN_QT names the Qt prefix when
+# windows-qt.sh has already given it.
+#
+#   bash scripts/windows-build.sh [TARGET...]
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
@@ -19,7 +22,7 @@ fail() {
 
 need_packages "${BKW_CROSS_PACKAGES[@]}"
 export ROOT JOBS
-QT=$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)
+QT=${BKW_WIN_QT:-$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)}
 [ -f "$QT/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows in \"$QT\""
 
 # QT_HOST_PATH: moc, rcc and uic come from the host's Qt of the same version.
@@ -27,7 +30,9 @@ cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=ON \
     -DCMAKE_PREFIX_PATH="$QT" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
-cmake --build "$BUILD" -j "$JOBS"
+targets=()
+[ $# -eq 0 ] || targets=(--target "$@")
+cmake --build "$BUILD" -j "$JOBS" "${targets[@]}"
 
 # Linked statically, the programs may import only DLLs every Windows has: no compiler runtime,
 # no Qt.
@@ -41,6 +46,6 @@ while IFS= read -r -d '' exe; do
     [ -z "$foreign" ] ||
         fail "$(basename "$exe") imports DLLs that are not Windows' own: $(echo "$foreign" | tr '\n' ' ')"
     checked=$((checked + 1))
-done < <(find "$BUILD/src" "$BUILD/tests" "$BUILD/tools" -name '*.exe' -print0)
+done < <(find "$BUILD" -path "$BUILD/googletest" -prune -o -name '*.exe' -print0)
 [ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"
 say "$checked Windows programs built in $BUILD, importing only Windows' own DLLs"

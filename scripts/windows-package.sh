@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Makes the player's archive OUTDIR/bkw-<version>-windows-x86_64.zip from the Windows build
-# (scripts/windows-build.sh, run first): bkw0001.exe and bkw-search.exe, the players' README.txt,
-# BKW's LICENSE.txt and the licence notices of Qt and of what Qt bundles. Prints the archive's
-# path last. Needs ROOT and JOBS.
+# (build-win, or BKW_WIN_BUILD_DIR, built by scripts/windows-build.sh first): bkw0001.exe and
+# bkw-search.exe, the players' README.txt, BKW's LICENSE.txt and the licence notices of Qt and of
+# what Qt bundles. Prints the archive's path last. Needs ROOT.
+#
+# The archive is reproducible: the same sources and the same Qt give the same bytes. Its entries
+# come in a fixed order with fixed modes and the time SOURCE_DATE_EPOCH (by default the time of
+# the sources' last commit), and the programs carry no build time.
 #
 #   bash scripts/windows-package.sh [OUTDIR]       (default: dist)
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
-JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
 OUT=${1:-$ROOT/dist}
 
@@ -21,9 +24,9 @@ fail() {
 }
 
 need_packages "${BKW_ARCHIVE_PACKAGES[@]}"
-export ROOT JOBS BKW_WIN_BUILD_DIR=$BUILD
-bash "$ROOT/scripts/windows-build.sh" >&2
-QT=$(bash "$ROOT/scripts/windows-qt.sh" 2>/dev/null | tail -n 1)
+[ -f "$BUILD/CMakeCache.txt" ] || fail "$BUILD is not a Windows build tree: run scripts/windows-build.sh"
+# The Qt the programs were linked with.
+QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
 info=$QT/bkw-build-info.txt
 [ -f "$info" ] || fail "$info is missing"
 
@@ -44,6 +47,11 @@ STAGE=$(mktemp -d "${TMPDIR:-/tmp}/bkw-package.XXXXXX")
 trap 'rm -rf "$STAGE"' EXIT
 dir=$STAGE/$name
 mkdir -p "$dir/licenses"
+
+# The entries' time; strip writes it into the PE headers too (the linker left them at 0).
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null ||
+    stat -c %Y "$ROOT/CMakeLists.txt")}
+export SOURCE_DATE_EPOCH
 
 # The tested programs, without their debug information.
 for exe in src/app/bkw0001.exe src/cli/bkw-search.exe; do
@@ -87,7 +95,12 @@ text /usr/share/doc/mingw-w64-x86-64-dev/copyright >"$dir/licenses/mingw-w64.txt
 mkdir -p "$OUT"
 archive=$(cd "$OUT" && pwd)/$name.zip
 rm -f "$archive"
+find "$dir" -type f -exec chmod 0644 {} +
+chmod 0755 "$dir"/*.exe
+find "$dir" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 # The programs and texts at the top of the archive, so they unpack straight into the game's folder.
-(cd "$dir" && zip -q -X -r "$archive" .)
+# Files only, sorted bytewise; -X leaves out the owner and the extra time fields, and the zip
+# format's local times are taken in UTC.
+(cd "$dir" && find . -type f | sed 's|^\./||' | LC_ALL=C sort | TZ=UTC zip -q -X -D -@ "$archive")
 say "$(basename "$archive"): $(du -k "$archive" | cut -f1) KB, $(unzip -Z1 "$archive" | wc -l) files" >&2
 echo "$archive"

@@ -184,16 +184,29 @@ cp "$BUILD/src/app/bkw0001.exe" "$WORK/smoke/"
 smoke_run "$WORK/smoke"
 lap "bkw0001.exe wrote the Linux build's file"
 
-# The player's archive, unpacked into the game's folder in a fresh prefix, as a player would.
+# The player's archive, from the programs just tested.
 say "the player's archive"
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 archive=$(bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist" | tail -n 1)
 [ -f "$archive" ] || fail "the archive was not made"
+
+# Reproducible: the two programs built again in another folder give an archive of the same bytes.
+BKW_WIN_QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt") \
+    BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search \
+    >"$WORK/rebuild.log" 2>&1 || fail "the second build failed: $(tail -n 20 "$WORK/rebuild.log")"
+again=$(BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$ROOT/scripts/windows-package.sh" "$WORK/again" |
+    tail -n 1)
+cmp "$archive" "$again" || fail "a second build in another folder gave an archive of other bytes"
+unzip -p "$archive" licenses/README.txt | grep -q "bkw-$version-source.tar.gz" ||
+    fail "the archive's licenses/README.txt does not name the source archive bkw-$version-source.tar.gz"
+lap "$(basename "$archive") is reproducible: a second build gave the same bytes"
+
+# The archive, unpacked into the game's folder in a fresh prefix, as a player would.
 WINEPREFIX=$WORK/prefix wineserver -k
 new_prefix "$WORK/player-prefix"
 player_game="$WINEPREFIX/drive_c/Games/Championship Manager 00-01"
 mkdir -p "$player_game/search"
 unzip -q "$archive" -d "$player_game"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
 printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
 [ "$printed" = "bkw-search $version" ] ||
     fail "bkw-search.exe --version from the archive printed \"$printed\", not \"bkw-search $version\""
