@@ -10,12 +10,17 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
 
-configure_and_build() {
+# configure DIR [CMAKE OPTION...]
+configure() {
     local dir=$1
     shift
     cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBKW_BUILD_GUI=ON "$@" \
         >/dev/null
-    cmake --build "$dir" -j "$JOBS"
+}
+
+configure_and_build() {
+    configure "$@"
+    cmake --build "$1" -j "$JOBS"
 }
 
 # A working directory with a demo savegame and the search directory the program writes into.
@@ -28,9 +33,11 @@ make_demo() {
     echo "$demo"
 }
 
+# Builds only what it starts or offers: the window, bkw-search and the demo's generator.
 cmd_run() {
     need_packages "${BKW_BUILD_PACKAGES[@]}"
-    configure_and_build "$BUILD"
+    configure "$BUILD"
+    cmake --build "$BUILD" -j "$JOBS" --target bkw0001 bkw-search bkw-makesave
     local demo
     demo=$(make_demo)
     if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
