@@ -184,18 +184,25 @@ cp "$BUILD/src/app/bkw0001.exe" "$WORK/smoke/"
 smoke_run "$WORK/smoke"
 lap "bkw0001.exe wrote the Linux build's file"
 
-# The player's archive, from the programs just tested.
+# The player's archive, from the programs just tested, with the time of the last commit.
 say "the player's archive"
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || stat -c %Y "$ROOT/CMakeLists.txt")}
+export SOURCE_DATE_EPOCH
 archive=$(bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist" | tail -n 1)
 [ -f "$archive" ] || fail "the archive was not made"
 
-# Reproducible: the two programs built again in another folder give an archive of the same bytes.
-BKW_WIN_QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt") \
-    BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search \
+# Reproducible: the two programs built again from a copy of the sources in another folder, whose
+# files have other times, give an archive of the same bytes.
+copy=$WORK/sources
+mkdir "$copy"
+tar -C "$ROOT" --exclude='./build*' --exclude=./dist --exclude=./demo --exclude=./.git -cf - . |
+    tar -C "$copy" --touch -xf -
+BKW_WIN_QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt") ROOT=$copy \
+    BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$copy/scripts/windows-build.sh" bkw0001 bkw-search \
     >"$WORK/rebuild.log" 2>&1 || fail "the second build failed: $(tail -n 20 "$WORK/rebuild.log")"
-again=$(BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$ROOT/scripts/windows-package.sh" "$WORK/again" |
-    tail -n 1)
+again=$(ROOT=$copy BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$copy/scripts/windows-package.sh" \
+    "$WORK/again" | tail -n 1)
 cmp "$archive" "$again" || fail "a second build in another folder gave an archive of other bytes"
 unzip -p "$archive" licenses/README.txt | grep -q "bkw-$version-source.tar.gz" ||
     fail "the archive's licenses/README.txt does not name the source archive bkw-$version-source.tar.gz"
