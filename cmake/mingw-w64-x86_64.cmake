@@ -2,8 +2,9 @@
 #   cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
 #         -DCMAKE_PREFIX_PATH=$(bash scripts/windows-qt.sh) -DQT_HOST_PATH=/usr
 # (or -DBKW_BUILD_GUI=OFF for the core and bkw-search.exe alone).
-# The programs are linked statically, so they run on Windows or under Wine without any DLL
-# beyond the system's own. Tests run under Wine (CMAKE_CROSSCOMPILING_EMULATOR).
+# The compilers and where to find the target's libraries, nothing else: scripts/windows-qt.sh
+# builds the Windows Qt with this file too. How BKW's programs are linked, and that the tests run
+# under Wine, is in CMakeLists.txt.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
@@ -20,11 +21,3 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# --no-insert-timestamp: the PE header's time field stays 0, so a rebuild gives the same bytes.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
-
-find_program(BKW_WINE_PROGRAM NAMES wine wine64 wine-stable)
-if(BKW_WINE_PROGRAM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${BKW_WINE_PROGRAM})
-endif()

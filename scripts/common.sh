@@ -19,6 +19,12 @@ BKW_ARCHIVE_PACKAGES=(zip unzip)
 
 say() { printf '== %s\n' "$*"; }
 
+# fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.
+fail() {
+    printf '%s: %s\n' "${BKW_WHO:-$(basename "$0")}" "$*" >&2
+    exit 1
+}
+
 # The tests' locale, whatever the caller's environment holds (an empty one holds none): Wine maps
 # Windows' UTF-16 file names to Linux names in the locale's character set, and in the C locale it
 # cannot map a name outside ASCII. C.UTF-8 is part of every Debian system.

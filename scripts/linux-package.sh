@@ -12,11 +12,7 @@ OUT=${1:-$ROOT/dist}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'linux package: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="linux package"
 
 [ -f "$BUILD/CPackConfig.cmake" ] || fail "$BUILD is not a configured build tree"
 [ -f "$BUILD/docs/man1/bkw-search.1.gz" ] ||

@@ -14,11 +14,7 @@ BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'windows build: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="windows build"
 
 need_packages "${BKW_CROSS_PACKAGES[@]}"
 export ROOT JOBS

@@ -17,11 +17,7 @@ OUT=${1:-$ROOT/dist}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'windows package: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="windows package"
 
 need_packages "${BKW_ARCHIVE_PACKAGES[@]}"
 [ -f "$BUILD/CMakeCache.txt" ] || fail "$BUILD is not a Windows build tree: run scripts/windows-build.sh"

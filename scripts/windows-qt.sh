@@ -22,11 +22,7 @@ CACHE=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'windows Qt: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="windows Qt"
 
 # Progress goes to stderr; stdout carries only the prefix, for the caller.
 note() { say "$@" >&2; }
@@ -34,18 +30,8 @@ note() { say "$@" >&2; }
 # Bump when the recipe below changes in a way the hashed inputs do not show.
 RECIPE=1
 HOST_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
-# The toolchain of the Qt build: Debian's mingw-w64 with the posix threading model, as for BKW.
-TOOLCHAIN='set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-'
+# The toolchain of the Qt build: BKW's own, Debian's mingw-w64 with the posix threading model.
+TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake
 
 CONFIGURE_OPTIONS=(
     -xplatform win32-g++ -qt-host-path /usr
@@ -70,7 +56,9 @@ source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 # The compiler and the Windows headers and libraries, by their Debian package versions.
 compiler=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
     mingw-w64-x86-64-dev)
-key=$(printf '%s\n' "recipe $RECIPE" "$compiler" "${CONFIGURE_OPTIONS[@]}" "$TOOLCHAIN" |
+# The toolchain file's settings, without its comments.
+toolchain=$(grep -v '^[[:space:]]*\(#\|$\)' "$TOOLCHAIN_FILE")
+key=$(printf '%s\n' "recipe $RECIPE" "$compiler" "${CONFIGURE_OPTIONS[@]}" "$toolchain" |
     sha256sum | cut -c1-12)
 PREFIX=$CACHE/qt6-$source_version-mingw-w64-static-$key
 STAMP=$PREFIX/.bkw-complete
@@ -106,45 +94,9 @@ APT=$CACHE/apt
 # shellcheck source=/dev/null
 codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 [ -n "$codename" ] || fail "cannot tell the Debian release from /etc/os-release"
-mkdir -p "$APT/sources.list.d" "$APT/lists/partial" "$APT/cache/archives/partial"
-{
-    # One-line sources.
-    for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$list" ] || continue
-        awk -v rel="$codename" '
-            $1 == "deb" {
-                n = 2
-                if ($2 ~ /^\[/) { while ($n !~ /\]$/) n++; n++ }
-                if ($(n + 1) == rel || index($(n + 1), rel "-") == 1) { $1 = "deb-src"; print }
-            }' "$list"
-    done
-} >"$APT/sources.list"
-: >"$APT/sources.list.d/debian-src.sources"
-for sources in /etc/apt/sources.list.d/*.sources; do
-    [ -f "$sources" ] || continue
-    # deb822 stanzas of the release's suites, with Types: deb-src.
-    awk -v rel="$codename" '
-        function flush() {
-            if (text != "" && types ~ /(^|[ \t])deb([ \t]|$)/ && enabled !~ /^[ \t]*no/ && suites) {
-                sub(/^Types:[^\n]*/, "Types: deb-src", text)
-                sub(/\nTypes:[^\n]*/, "\nTypes: deb-src", text)
-                print text "\n"
-            }
-            text = ""; types = ""; suites = 0; enabled = ""
-        }
-        /^[ \t]*#/ { next }
-        /^[ \t]*$/ { flush(); next }
-        {
-            text = text (text == "" ? "" : "\n") $0
-            if ($1 == "Types:") { types = $0; sub(/^Types:/, "", types) }
-            if ($1 == "Enabled:") { enabled = $2 }
-            if ($1 == "Suites:")
-                for (i = 2; i <= NF; i++) if ($i == rel || index($i, rel "-") == 1) suites = 1
-        }
-        END { flush() }' "$sources" >>"$APT/sources.list.d/debian-src.sources"
-done
-grep -q . "$APT/sources.list" "$APT/sources.list.d/debian-src.sources" ||
-    fail "no Debian sources for $codename in /etc/apt: cannot fetch the qt6-base source"
+mkdir -p "$APT/lists/partial" "$APT/cache/archives/partial"
+bash "$ROOT/scripts/apt-source-lists.sh" "$codename" /etc/apt "$APT" ||
+    fail "cannot fetch the qt6-base source without Debian sources for $codename"
 
 apt_private=(
     -o "Dir::Etc::SourceList=$APT/sources.list"
@@ -177,7 +129,7 @@ dpkg-source --no-check -x "$SOURCES"/qt6-base_*.dsc "$WORK/src" >"$LOG" 2>&1 ||
 lap "source unpacked"
 
 mkdir -p "$WORK/build"
-printf '%s' "$TOOLCHAIN" >"$WORK/toolchain.cmake"
+cp "$TOOLCHAIN_FILE" "$WORK/toolchain.cmake"
 (cd "$WORK/build" &&
     "$WORK/src/configure" -prefix "$PREFIX" "${CONFIGURE_OPTIONS[@]}" -- \
         -G Ninja -DCMAKE_TOOLCHAIN_FILE="$WORK/toolchain.cmake" \

@@ -8,11 +8,7 @@ ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'environment stage: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="environment stage"
 
 # shellcheck disable=SC2016 # expanded by the inner shell
 charmap=$(env -i PATH="$PATH" HOME="$HOME" bash -c \

@@ -10,11 +10,7 @@ BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'window manager stage: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="window manager stage"
 
 # Inside the X server that xvfb-run started: the window manager, then the tests, one at a time
 # since they share the one display and its focus.

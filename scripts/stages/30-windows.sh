@@ -14,11 +14,7 @@ LINUX_BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'windows stage: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="windows stage"
 
 # The Linux programs the comparison needs.
 for program in "$LINUX_BUILD/tools/bkw-makesave" "$LINUX_BUILD/src/cli/bkw-search"; do
@@ -105,48 +101,42 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" --repeat until-pass:2
 lap "Windows tests passed"
 
 # bkw-search.exe against the Linux bkw-search: the same searches on the same generated savegame
-# must give the same files. Each search: file name, then bkw-search options.
+# must give the same files.
 say "bkw-search.exe writes the files the Linux build writes"
-SEARCHES=(
-    "young talents|--age-below 21 --potential 150"
-    "eu defenders|--eu --role defender --ability 100 --shortlist"
-    "free agents|--nation 3 --second-nation --free-transfer"
-    "everyone|--age-above 10"
-    # Typed text arrives as typed: fullwidth digits are no number (so the ability limit is its
-    # default, 1, not 200), and a fullwidth slash is a letter of the name.
-    "fullwidth digits|--ability \uFF12\uFF10\uFF10 --age-below 21"
-    "a\uFF0Fb|--age-above 30"
-)
-# The same name again, replacing the first file.
-REPLACEMENT="young talents|--age-above 30 --role goalkeeper --shortlist --force"
-
 game=$WORK/game.sav
 "$LINUX_BUILD/tools/bkw-makesave" --seed 8 --nations 60 --staff 6000 --players 4200 --output "$game"
 cp "$game" "$WORK/game.copy"
 mkdir -p "$WORK/linux/search" "$WORK/windows/search"
 
-# run_both "NAME|OPTIONS": the same search by both programs; what they print must be the same.
+# run_both NAME OPTION...: the same search by both programs; what they print must be the same.
+NAMES=()
 run_both() {
-    local name options
-    name=$(printf '%b' "${1%%|*}")
-    read -r -a options <<<"$(printf '%b' "${1#*|}")"
+    local name=$1
+    shift
+    NAMES+=("$name")
     (cd "$WORK/linux" &&
-        "$LINUX_BUILD/src/cli/bkw-search" ../game.sav "${options[@]}" --name "$name" \
-            >"$WORK/linux.out") ||
+        "$LINUX_BUILD/src/cli/bkw-search" ../game.sav "$@" --name "$name" >"$WORK/linux.out") ||
         fail "Linux bkw-search failed for \"$name\""
     (cd "$WORK/windows" &&
-        wine "$BUILD/src/cli/bkw-search.exe" ../game.sav "${options[@]}" --name "$name" |
+        wine "$BUILD/src/cli/bkw-search.exe" ../game.sav "$@" --name "$name" |
             tr -d '\r' >"$WORK/windows.out") ||
         fail "bkw-search.exe failed for \"$name\""
     cmp "$WORK/linux.out" "$WORK/windows.out" ||
         fail "bkw-search.exe printed $(cat "$WORK/windows.out") for \"$name\", Linux $(cat "$WORK/linux.out")"
 }
 
-for search in "${SEARCHES[@]}" "$REPLACEMENT"; do
-    run_both "$search"
-done
-for search in "${SEARCHES[@]}"; do
-    name=$(printf '%b' "${search%%|*}")
+run_both "young talents" --age-below 21 --potential 150
+run_both "eu defenders" --eu --role defender --ability 100 --shortlist
+run_both "free agents" --nation 3 --second-nation --free-transfer
+run_both "everyone" --age-above 10
+# Typed text arrives as typed: fullwidth digits are no number (so the ability limit is its
+# default, 1, not 200), and a fullwidth slash is a letter of the name.
+run_both "fullwidth digits" --ability $'\uFF12\uFF10\uFF10' --age-below 21
+run_both $'a\uFF0Fb' --age-above 30
+# The same name again, replacing the first file.
+run_both "young talents" --age-above 30 --role goalkeeper --shortlist --force
+
+for name in "${NAMES[@]}"; do
     cmp "$WORK/linux/search/$name.pls" "$WORK/windows/search/$name.pls" ||
         fail "search\\$name.pls differs between Windows and Linux"
 done
@@ -154,7 +144,7 @@ done
 (cd "$WORK/windows/search" && ls -A) >"$WORK/windows.files"
 cmp "$WORK/linux.files" "$WORK/windows.files" || fail "the search directories hold different files"
 cmp "$game" "$WORK/game.copy" || fail "the savegame was changed"
-lap "bkw-search.exe matches the Linux build (${#SEARCHES[@]} files, one replaced)"
+lap "bkw-search.exe matches the Linux build (${#NAMES[@]} searches, one file replaced)"
 
 # The real bkw0001.exe, driven by keys and clicks: load the savegame, tick "EU Nation",
 # "Ability >=" (100) and "Defender", save the player search "smoke". The Linux build's file for

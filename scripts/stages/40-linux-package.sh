@@ -10,11 +10,7 @@ BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
-
-fail() {
-    printf 'linux package stage: %s\n' "$*" >&2
-    exit 1
-}
+BKW_WHO="linux package stage"
 
 EXPECTED_FILES='./usr/bin/bkw-search
 ./usr/bin/bkw0001
