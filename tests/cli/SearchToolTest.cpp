@@ -1,7 +1,7 @@
 // bkw-search as a user runs it: arguments in, search file, messages and exit status out.
 #include "SaveGameBuilder.h"
 #include "SearchToolRun.h"
-#include "cli/bkwCommandLine.h"
+#include "files/bkwFileCalls.h"
 
 #include "savegame/bkwCommon.h"
 #include "savegame/bkwLoad.h"
@@ -523,7 +523,7 @@ protected:
     // The core refuses a name with a slash before it touches any file, on every platform.
     std::string NotPlainNameError(const std::string& name) const {
         return CoreErrorText([&] {
-            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, bkw::cli::PathFromArgument(name),
+            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, bkw::files::PathFromUtf8(name),
                                  AllPlayers, StaffsOf(Game), {});
         });
     }
