@@ -448,8 +448,9 @@ TEST_P(WhileWriting, TheSearchDirectoryShowsOnlyWhatAKillCanLeave) {
 
     ASSERT_EQ(seen.size(), 1u);
     std::set<std::string> shown = seen.front();
-    if (Case().Existing)
+    if (Case().Existing) {
         EXPECT_EQ(shown.erase("x.pls"), 1u);
+    }
     if (unnamed) {
         EXPECT_TRUE(shown.empty()) << *shown.begin();
     } else {
@@ -529,12 +530,15 @@ TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
     EXPECT_EQ(Dialogs.Messages.size(), written ? 1u : 0u);
     if (written) {
         EXPECT_EQ(bkwtest::ReadFileBytes(Case().Written), bkwtest::ExpectedTwoPlayers());
-        if (modeBefore)
+        if (modeBefore) {
             EXPECT_EQ(fs::status(Case().Written).permissions(), *modeBefore);
+        }
     }
-    for (const char* other : {"outside", "open777"})
-        if (!written || fs::path(other) != fs::path(Case().Written))
+    for (const char* other : {"outside", "open777"}) {
+        if (!written || fs::path(other) != fs::path(Case().Written)) {
             EXPECT_EQ(bkwtest::ReadFileBytes(other), OutsideBytes) << other;
+        }
+    }
     EXPECT_EQ(fs::exists("search/missing.pls"),
               written && fs::path(Case().LinkTo) == "missing.pls");
     EXPECT_TRUE(fs::is_empty("folder"));
