@@ -79,7 +79,7 @@ TDestination FollowLinks(const std::filesystem::path& path);
 std::error_code WriteAccess(const std::filesystem::path& file);
 
 // A new file, open for writing. Until it is closed it is marked as a live run's (a lock on
-// POSIX, no sharing on Windows), so that RemoveStaleTemporaries never takes it.
+// POSIX, on Windows no sharing but for reading), so that RemoveStaleTemporaries never takes it.
 struct TNewFile {
     TNativeFile File = NoNativeFile;
     std::filesystem::path Temporary; // its name; empty while it has none (Linux's O_TMPFILE)

@@ -247,15 +247,22 @@ std::error_code WriteAccess(const std::filesystem::path& file) {
         return Win32Code(ERROR_ACCESS_DENIED);
     const THandle probe(CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    return probe.IsOpen() ? std::error_code() : Win32Code(GetLastError());
+    const DWORD error = probe.IsOpen() ? ERROR_SUCCESS : GetLastError();
+    // Held by another program at the moment says nothing about the right to write it: the
+    // replacement waits for it (PlaceNewFile).
+    if (error == ERROR_SUCCESS || error == ERROR_SHARING_VIOLATION)
+        return {};
+    return Win32Code(error);
 }
 
 TNewFile CreateNewFile(const std::filesystem::path& folder, bool) {
-    // No sharing: while the handle is open nobody else opens, truncates or removes the file.
+    // Shared for reading only: while the handle is open nobody else writes, truncates, renames or
+    // removes the file; once it has its name, others may read it at once.
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
         const std::filesystem::path temporary = folder / TemporaryName();
-        const HANDLE handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
-                                          CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE handle =
+            CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
+                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE)
             return {reinterpret_cast<TNativeFile>(handle), temporary};
         if (GetLastError() != ERROR_FILE_EXISTS)

@@ -20,6 +20,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -64,6 +65,20 @@ std::set<std::string> TemporaryNamesIn(const fs::path& dir) {
     return names;
 }
 
+// The bytes at `path`. On Windows a run that has just renamed its file there holds it for an
+// instant in a way that lets no reader in (its handle has the right to delete); the read waits.
+std::vector<std::uint8_t> BytesAt(const fs::path& path) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            return bkwtest::ReadFileBytes(path);
+        } catch (const std::runtime_error&) {
+            if (attempt == 100)
+                throw;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+}
+
 // One run of the writer: agrees to every question, and when it says "saved" notes what the file
 // at the name held at that moment.
 struct TRun {
@@ -81,7 +96,7 @@ struct TRun {
         bkw::TSearchFileDialogs dialogs;
         dialogs.Confirm = [](const std::string&) { return true; };
         dialogs.Inform = [&](const std::string&) {
-            HeldWhenSaved = bkwtest::ReadFileBytes(bkw::SearchFilePath(name));
+            HeldWhenSaved = BytesAt(bkw::SearchFilePath(name));
         };
         try {
             Saved =
@@ -94,11 +109,16 @@ struct TRun {
 
 class WriteProtocol : public ::testing::TestWithParam<TNewFile> {
 protected:
-    void SetUp() override { fs::create_directory("search"); }
+    void SetUp() override {
+        fs::create_directory("search");
+        Unnamed = GetParam() == TNewFile::nfUnnamedWhereAvailable &&
+                  bkwtest::UnnamedFilesIn(Dir / "search");
+    }
 
     bkwtest::TTempDir Dir;
     bkwtest::TCurrentDir InDir{Dir.Path()};
     bkwtest::TPendingFileSeamsScope Seams{GetParam()};
+    bool Unnamed = false; // new files have no name until they are placed
 };
 
 // Marks the threads whose writes the seams act on.
@@ -296,9 +316,7 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
             EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), old);
             EXPECT_EQ(left.erase("x.pls"), 1u);
         }
-        const bool unnamed = GetParam() == TNewFile::nfUnnamedWhereAvailable &&
-                             bkwtest::UnnamedFilesIn(Dir / "search");
-        EXPECT_EQ(left.size(), unnamed ? 0u : 1u);
+        EXPECT_EQ(left.size(), Unnamed ? 0u : 1u);
         EXPECT_EQ(TemporaryNamesIn("search"), left);
 
         TRun next(6);

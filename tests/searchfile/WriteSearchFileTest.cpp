@@ -407,8 +407,8 @@ TEST_P(StaleTemporaryFile, IsRemovedByTheNextWriteAndNothingElseIs) {
     ASSERT_TRUE(bkw::files::IsTemporaryName(stale.filename()));
     bkwtest::WriteFileBytes(stale, std::vector<std::uint8_t>(5000, 0xEE));
     // Names of other programs' files that only look alike.
-    const std::set<std::string> others = {".bkw-deadbeef.tmp", ".bkw-00000000DEADBEEF.tmp",
-                                          "x.pls.tmp"};
+    const std::set<std::string> others = {".bkw-deadbeef.tmp", ".bkw-00000000deadbeeg.tmp",
+                                          ".bkw-00000000deadbeef.tmp.old", "x.pls.tmp"};
     for (const std::string& other : others)
         bkwtest::WriteFileBytes(fs::path("search") / other, OldBytes);
     if (Case().Existing)

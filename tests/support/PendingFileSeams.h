@@ -33,7 +33,8 @@ public:
 };
 
 // True when a new file in `dir` is unnamed until placed: not on Windows, nor on a file system
-// without O_TMPFILE.
+// without O_TMPFILE. Like every new file, the probe first removes the abandoned temporary files
+// in `dir`: ask before making any.
 inline bool UnnamedFilesIn(const std::filesystem::path& dir) {
     const bkw::files::TPendingFile probe(dir / "probe", false);
     return probe.Unnamed();
