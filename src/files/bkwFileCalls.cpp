@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cinttypes>
+#include <exception>
 #include <random>
 
 namespace bkw::files {
@@ -21,11 +22,15 @@ bool IsHexDigit(char c) {
 std::filesystem::path TemporaryName() {
     // The clock and a counter keep names apart should the system's random source repeat itself.
     static std::atomic<std::uint64_t> counter{0};
-    std::random_device random;
-    const std::uint64_t bits =
-        ((std::uint64_t{random()} << 32) ^ random()) ^
+    std::uint64_t bits =
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
         (counter.fetch_add(1) * 0x9E3779B97F4A7C15u);
+    try {
+        std::random_device random;
+        bits ^= (std::uint64_t{random()} << 32) ^ random();
+    } catch (const std::exception&) {
+        // No random source here: the clock and the counter alone, and an exclusive creation.
+    }
     char name[32];
     std::snprintf(name, sizeof name, ".bkw-%016" PRIx64 ".tmp", bits);
     return name;

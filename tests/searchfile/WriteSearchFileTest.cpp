@@ -564,6 +564,44 @@ INSTANTIATE_TEST_SUITE_P(
     }),
     CaseName<LinkAtThePath::ParamType>);
 
+// A FIFO or a device at the name, or behind a link there, is no file to write: after the
+// question it is refused and left as it is (a link to /dev/null must not replace the device).
+struct TSpecialCase {
+    const char* Label;
+    bool Link; // search/x.pls links to the special file, which is elsewhere
+    const char* Error;
+};
+
+class SpecialFileAtThePath : public EachNewFile<TSpecialCase> {};
+
+TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
+    if (Case().Link)
+        fs::create_symlink("/dev/null", "search/x.pls");
+    else
+        ASSERT_EQ(mkfifo("search/x.pls", 0644), 0);
+    Dialogs.Answer = true;
+
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, std::string("Cannot create file \"search/x.pls\": ") + Case().Error);
+    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    if (Case().Link) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    } else {
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status("search/x.pls")));
+    }
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SpecialFileAtThePath,
+                         EachNewFileWith(std::vector<TSpecialCase>{
+                             {"Fifo", false, "it is a FIFO, not a file."},
+                             {"LinkToTheNullDevice", true, "it is a character device, not a file."},
+                         }),
+                         CaseName<SpecialFileAtThePath::ParamType>);
+
 struct TPermissionsCase {
     const char* Label;
     fs::perms Before;
