@@ -1,65 +1,27 @@
-// The file calls on Windows: wide paths, the system's own error texts, and new files renamed into
-// place through their still-open handle.
+// The file calls on Windows: wide paths and the system's own error texts.
 #include "files/bkwFileCalls.h"
 
 #include "files/bkwFileError.h"
 #include "files/bkwFileNames.h"
 #include "files/bkwText.h"
+#include "files/bkwWin32.h"
 
-#include <cstring>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
+
 #include <windows.h>
 
 namespace bkw::files {
+
+using namespace win32;
+
 namespace {
-
-// How often a fresh temporary name is tried before giving up.
-constexpr int NameAttempts = 100;
-
-// A replacement meets a target that another program has open for a moment (a virus scanner, the
-// game, a run that has just placed it): it is tried this often, this many milliseconds apart.
-constexpr int ReplaceAttempts = 20;
-constexpr DWORD ReplacePause = 10;
-
-// Opening every path with these shares leaves other programs free to do anything meanwhile.
-constexpr DWORD ShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
-std::error_code Win32Code(DWORD error) {
-    return {static_cast<int>(error), std::system_category()};
-}
-
-[[noreturn]] void ThrowWin32(DWORD error) {
-    throw std::system_error(Win32Code(error));
-}
-
-HANDLE HandleOf(TNativeFile file) {
-    return reinterpret_cast<HANDLE>(file);
-}
 
 std::u16string_view Utf16Of(const std::wstring& text) {
     return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
-
-// A handle that closes itself.
-class THandle {
-public:
-    explicit THandle(HANDLE handle) : FHandle(handle) {}
-    ~THandle() {
-        if (IsOpen())
-            CloseHandle(FHandle);
-    }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
-};
 
 // Opens `path` for no access but its attributes, following links.
 HANDLE OpenToLookAt(const std::filesystem::path& path) {
@@ -84,23 +46,6 @@ std::filesystem::path FinalPath(const std::filesystem::path& path) {
         }
         final.resize(length);
     }
-}
-
-bool RenameThroughHandle(HANDLE file, const std::filesystem::path& target, bool replace) {
-    const std::wstring name = std::filesystem::absolute(target).native();
-    const std::size_t nameBytes = name.size() * sizeof(wchar_t);
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
-    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = replace ? TRUE : FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(nameBytes);
-    std::memcpy(rename->FileName, name.data(), nameBytes);
-    return SetFileInformationByHandle(file, FileRenameInfo, rename,
-                                      static_cast<DWORD>(buffer.size())) != 0;
-}
-
-bool EntryExists(const std::filesystem::path& path) {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 } // namespace
@@ -215,7 +160,7 @@ std::int64_t Length(std::FILE* file) {
     return SeekTo(file, 0) ? size : -1;
 }
 
-// --- A new file that takes another's place ------------------------------------------------
+// --- Where a write goes -----------------------------------------------------------------------
 
 TDestination FollowLinks(const std::filesystem::path& path) {
     TDestination destination{path};
@@ -253,98 +198,6 @@ std::error_code WriteAccess(const std::filesystem::path& file) {
     if (error == ERROR_SUCCESS || error == ERROR_SHARING_VIOLATION)
         return {};
     return Win32Code(error);
-}
-
-TNewFile CreateNewFile(const std::filesystem::path& folder, bool) {
-    // Shared for reading only: while the handle is open nobody else writes, truncates, renames or
-    // removes the file; once it has its name, others may read it at once.
-    for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const std::filesystem::path temporary = folder / TemporaryName();
-        const HANDLE handle =
-            CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE)
-            return {reinterpret_cast<TNativeFile>(handle), temporary};
-        if (GetLastError() != ERROR_FILE_EXISTS)
-            ThrowWin32(GetLastError());
-    }
-    ThrowWin32(ERROR_FILE_EXISTS);
-}
-
-std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size) {
-    const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-    DWORD written = 0;
-    if (!WriteFile(HandleOf(file), data, part, &written, nullptr))
-        ThrowWin32(GetLastError());
-    if (written == 0)
-        ThrowWin32(ERROR_WRITE_FAULT);
-    return written;
-}
-
-void FlushFile(TNativeFile file) {
-    if (!FlushFileBuffers(HandleOf(file)))
-        ThrowWin32(GetLastError());
-}
-
-void SetPermissions(TNativeFile, std::filesystem::perms) {}
-
-bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool replace) {
-    // Renamed through the open handle: from the first byte to the new name nobody else can
-    // touch the file.
-    for (int attempt = 1;; ++attempt) {
-        SetLastError(ERROR_SUCCESS);
-        if (RenameThroughHandle(HandleOf(file.File), target, replace)) {
-            file.Temporary.clear();
-            return true;
-        }
-        DWORD error = GetLastError();
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ||
-                         (error == ERROR_SUCCESS && EntryExists(target))))
-            return false;
-        if (error == ERROR_SUCCESS)
-            error = ERROR_ACCESS_DENIED;
-        const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!replace || !busy || attempt == ReplaceAttempts)
-            ThrowWin32(error);
-        Sleep(ReplacePause);
-    }
-}
-
-void CloseNewFile(TNewFile& file) noexcept {
-    if (file.File == NoNativeFile)
-        return;
-    if (!file.Temporary.empty()) {
-        // Removed through the handle, so that it is this file and no other that goes.
-        FILE_DISPOSITION_INFO disposition{TRUE};
-        if (!SetFileInformationByHandle(HandleOf(file.File), FileDispositionInfo, &disposition,
-                                        sizeof disposition)) {
-            CloseHandle(HandleOf(file.File));
-            DeleteFileW(file.Temporary.c_str());
-            file = {};
-            return;
-        }
-    }
-    CloseHandle(HandleOf(file.File));
-    file = {};
-}
-
-std::error_code SyncFolder(const std::filesystem::path& folder) {
-    const THandle handle(CreateFileW(folder.c_str(), GENERIC_WRITE, ShareAll, nullptr,
-                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.IsOpen())
-        return Win32Code(GetLastError());
-    if (FlushFileBuffers(handle.Get()))
-        return {};
-    const DWORD error = GetLastError();
-    // A file system that cannot flush a folder.
-    if (error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED)
-        return {};
-    return Win32Code(error);
-}
-
-bool RemoveIfStale(const std::filesystem::path& file) noexcept {
-    // A live run holds its file open without sharing, so only an abandoned one can go.
-    return DeleteFileW(file.c_str()) != 0;
 }
 
 } // namespace bkw::files

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "files/bkwFileCalls.h"
+#include "files/bkwNewFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,6 +2,7 @@
 // own choice of rules is IsPlainFileName.
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileNames.h"
+#include "files/bkwNewFile.h"
 
 #include <gtest/gtest.h>
 

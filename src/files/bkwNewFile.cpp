@@ -1,4 +1,4 @@
-#include "files/bkwFileCalls.h"
+#include "files/bkwNewFile.h"
 
 #include <atomic>
 #include <chrono>
