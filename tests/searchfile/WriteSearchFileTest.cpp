@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -206,22 +207,37 @@ TEST_F(WriteSearchFile, WriteFailingPartWayKeepsTheOldFile) {
 #endif
 }
 
+#ifndef _WIN32
+// In a child: 0 when the write failed and left the old file as the only entry. Root may write in
+// any folder, so as root the child first becomes "nobody".
+[[noreturn]] void
+WriteAsNobodyIntoAReadOnlyFolder(const std::function<std::optional<std::string>()>& write,
+                                 const std::vector<std::string>& messages) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        std::_Exit(2);
+    const std::optional<std::string> error = write();
+    std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+    const bool kept = error && messages.empty() &&
+                      bkwtest::ReadFileBytes("search/x.pls") == OldBytes &&
+                      Listing("search") == std::set<std::string>{"x.pls"};
+    std::_Exit(kept ? 0 : 1);
+}
+#endif
+
 TEST_F(WriteSearchFile, ReadOnlySearchDirectoryIsAnError) {
 #ifndef _WIN32
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores directory permissions";
+    // The file itself may be written by all: only the folder refuses.
     bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    fs::permissions("search/x.pls", static_cast<fs::perms>(0666));
     fs::permissions("search", fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     Dialogs.Answer = true;
-    const std::optional<std::string> error = WriteError("x");
+    EXPECT_EXIT(
+        WriteAsNobodyIntoAReadOnlyFolder([this] { return WriteError("x"); }, Dialogs.Messages),
+        ::testing::ExitedWithCode(0), "Cannot create file \"search/x\\.pls\": Permission denied");
     fs::permissions("search", fs::perms::owner_write, fs::perm_options::add);
-
-    EXPECT_TRUE(error.has_value());
-    EXPECT_TRUE(Dialogs.Messages.empty());
     EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
-    EXPECT_EQ(Listing("search"), std::set<std::string>{"x.pls"});
 #else
     GTEST_SKIP() << "needs POSIX directory permissions";
 #endif
