@@ -1,18 +1,15 @@
 // bkw0001: the window program. Builds the program's objects in order and runs the event loop.
+#include "files/bkwProcess.h"
 #include "savegame/bkwNation.h"
 #include "savegame/bkwStaff.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwApplication.h"
 #include "ui/bkwMainForm.h"
 
-#include <csignal>
-
 int main(int argc, char* argv[]) {
-#ifdef SIGXFSZ
-    // A write past the file-size limit (ulimit -f) then fails and shows the error box, instead
-    // of the signal ending the program.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
+    // Closed standard descriptors on the null device; a write past the file-size limit fails
+    // and shows the error box instead of ending the program.
+    bkw::files::PrepareProcess();
     bkw::TcmNations Nations;
     bkw::TcmStaffs Staffs;
     bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"

@@ -1,6 +1,6 @@
 #include "cli/bkwArguments.h"
 
-#include "cli/bkwCommandLine.h"
+#include "files/bkwFileCalls.h"
 
 #include <array>
 #include <cctype>
@@ -86,7 +86,7 @@ constexpr std::array<TOptionSpec, 13> OptionSpecs = {{
      }},
     {"--name", true,
      [](TSearchOptions& options, const std::string& value) -> std::optional<std::string> {
-         options.Name = PathFromArgument(value);
+         options.Name = files::PathFromUtf8(value);
          return std::nullopt;
      }},
     {"--force", false,
@@ -146,7 +146,7 @@ public:
                 if (haveSaveGame)
                     return UsageError("unexpected argument '" + argument +
                                       "': only one SAVEGAME is taken");
-                FParsed.Options.SaveGame = PathFromArgument(argument);
+                FParsed.Options.SaveGame = files::PathFromUtf8(argument);
                 haveSaveGame = true;
                 continue;
             }

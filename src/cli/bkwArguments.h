@@ -18,7 +18,7 @@ inline constexpr std::string_view DefaultSearchName = "bkw-search";
 // The option name of a role: its caption in lower case, a hyphen for each space.
 const std::string& RoleName(int role);
 
-// Paths are made from the argument text by PathFromArgument.
+// Paths are made from the argument text by files::PathFromUtf8.
 struct TSearchOptions {
     std::filesystem::path SaveGame;
     TSearchCriteria Criteria;

@@ -1,6 +1,8 @@
 #include "cli/bkwSearchCommand.h"
 
-#include "savegame/bkwCommon.h"
+#include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
+#include "files/bkwProcess.h"
 #include "savegame/bkwLoad.h"
 #include "searchfile/bkwSearchFile.h"
 #include "version/bkwVersion.h"
@@ -114,7 +116,9 @@ bool IsYes(std::string answer) {
 }
 
 bool AskOnTerminal(const TConsole& console, const std::string& question) {
-    console.Err << ShownText(question) << " (y/N) " << std::flush;
+    // A question that did not reach the user gets no answer.
+    if (!(console.Err << ShownText(question) << " (y/N) " << std::flush))
+        return false;
     std::string answer;
     if (!std::getline(console.In, answer)) {
         console.Err << "\n";
@@ -155,7 +159,7 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
         return TRunOutcome::ruWriteFailed;
     }
     if (refusedWithoutTerminal)
-        Report(console.Err, PathText(SearchFilePath(options.Name)) +
+        Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
                                 " exists; there is no terminal to ask, so it is kept. Use "
                                 "--force to overwrite it.");
     else
@@ -286,6 +290,20 @@ int RunTool(const std::vector<std::string>& arguments, const TConsole& console) 
         break;
     }
     return ExitCodeFor(RunSearch(parsed.Options, console));
+}
+
+int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool hasTerminal) {
+    files::TCheckedOutput out(files::StandardOutput);
+    files::TCheckedOutput err(files::StandardError);
+    std::ostream outStream(&out);
+    std::ostream errStream(&err);
+    const int exitCode = RunTool(arguments, {outStream, errStream, in, hasTerminal});
+
+    const std::error_code outError = out.Close();
+    if (outError)
+        Report(errStream, "write error: " + ErrorText(outError));
+    const std::error_code errError = err.Close();
+    return outError || errError ? ecWriteFailed : exitCode;
 }
 
 } // namespace bkw::cli

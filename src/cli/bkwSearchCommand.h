@@ -67,4 +67,9 @@ enum TExitCode : int {
 // The whole program on the arguments that follow its name; returns its exit status.
 int RunTool(const std::vector<std::string>& arguments, const TConsole& console);
 
+// RunTool on the standard output and error, whose every write and whose close at the end are
+// checked. A failure prints "bkw-search: write error: <reason>" where standard error still works,
+// and the exit status is then ecWriteFailed.
+int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool hasTerminal);
+
 } // namespace bkw::cli

@@ -1,41 +1,8 @@
 #include "savegame/bkwCommon.h"
 
-#include "savegame/bkwFileCalls.h"
-
-#include <system_error>
+#include "files/bkwFileCalls.h"
 
 namespace bkw {
-
-std::string PathText(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + PathText(path) + "\"";
-}
-
-TOpenError OpenError(const std::filesystem::path& file, const std::string& reason) {
-    return TOpenError("Cannot open file " + Quoted(file) + ": " + reason + ".");
-}
-
-TReadError ReadError(const std::filesystem::path& file, const std::string& problem) {
-    return TReadError("Stream read error in " + Quoted(file) + ": " + problem + ".");
-}
-
-TRangeError RangeError(const std::filesystem::path& file, const std::string& problem) {
-    return TRangeError("Range check error in " + Quoted(file) + ": " + problem + ".");
-}
-
-TWriteError WriteError(std::string_view action, const std::filesystem::path& file,
-                       const std::string& reason) {
-    return TWriteError("Cannot " + std::string(action) + " file " + Quoted(file) + ": " + reason +
-                       ".");
-}
-
-TMemoryError MemoryError(const std::filesystem::path& file, const std::string& problem) {
-    return TMemoryError("Out of memory for " + Quoted(file) + ": " + problem + ".");
-}
 
 void ThrowTableTooLarge(const TSaveStream& stream, const std::string& tableName, std::int32_t count,
                         std::int32_t recordSize) {
@@ -44,15 +11,9 @@ void ThrowTableTooLarge(const TSaveStream& stream, const std::string& tableName,
                                          " bytes for " + std::to_string(count) + " records");
 }
 
-TSaveStream::TSaveStream(const std::filesystem::path& path) : FPath(path) {
-    const filecalls::TReadOpen opened = filecalls::OpenRegularFileForReading(path);
-    if (opened.NotAFile != nullptr)
-        throw OpenError(path, "it is " + std::string(opened.NotAFile) + ", not a savegame");
-    if (opened.File == nullptr)
-        throw OpenError(
-            path, filecalls::ErrorText(std::error_code(opened.Error, std::generic_category())));
-    FFile = opened.File;
-    FSize = filecalls::Length(FFile);
+TSaveStream::TSaveStream(const std::filesystem::path& path)
+    : FPath(path), FFile(files::OpenForReading(path)) {
+    FSize = files::Length(FFile);
     if (FSize < 0) {
         std::fclose(FFile);
         throw OpenError(path, "it cannot be positioned");
@@ -67,7 +28,7 @@ TSaveStream::~TSaveStream() {
 }
 
 void TSaveStream::Seek(std::int64_t offset) {
-    if (offset < 0 || !filecalls::SeekTo(FFile, offset))
+    if (offset < 0 || !files::SeekTo(FFile, offset))
         throw ReadError(FPath, "cannot seek to offset " + std::to_string(offset));
     FPosition = offset;
 }

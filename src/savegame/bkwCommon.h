@@ -1,7 +1,8 @@
-// Savegame file access: the open savegame, its header and directory entries, raw records and the
-// file layer's errors.
+// Savegame file access: the open savegame, its header and directory entries, and raw records.
+// The errors are the file layer's (files/bkwFileError.h).
 #pragma once
 
+#include "files/bkwFileError.h"
 #include "savegame/bkwTableMemory.h"
 
 #include <array>
@@ -10,9 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <new>
-#include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace bkw {
@@ -28,52 +27,6 @@ inline std::uint32_t LoadU32(const std::uint8_t* p) {
 inline std::int32_t LoadI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(LoadU32(p));
 }
-
-// Errors of the file layer. Each message is one sentence that names the file.
-class TFileError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-class TOpenError : public TFileError {
-public:
-    using TFileError::TFileError;
-};
-class TReadError : public TFileError {
-public:
-    using TFileError::TFileError;
-};
-class TRangeError : public TFileError {
-public:
-    using TFileError::TFileError;
-};
-class TWriteError : public TFileError {
-public:
-    using TFileError::TFileError;
-};
-// A table too large for the memory the program may have.
-class TMemoryError : public TFileError {
-public:
-    using TFileError::TFileError;
-};
-
-// A path as message text: UTF-8 on Windows, the path's own bytes elsewhere.
-std::string PathText(const std::filesystem::path& path);
-
-// A path in quotes, for the errors' messages.
-std::string Quoted(const std::filesystem::path& path);
-
-// The errors' messages, one form per kind:
-//   Cannot open file "<file>": <reason>.
-//   Stream read error in "<file>": <problem>.
-//   Range check error in "<file>": <problem>.
-//   Cannot <action> file "<file>": <reason>.
-//   Out of memory for "<file>": <problem>.
-TOpenError OpenError(const std::filesystem::path& file, const std::string& reason);
-TReadError ReadError(const std::filesystem::path& file, const std::string& problem);
-TRangeError RangeError(const std::filesystem::path& file, const std::string& problem);
-TWriteError WriteError(std::string_view action, const std::filesystem::path& file,
-                       const std::string& reason);
-TMemoryError MemoryError(const std::filesystem::path& file, const std::string& problem);
 
 // Selects the record constructor that leaves the bytes unset, for a table read to fill.
 struct TUnfilled {};

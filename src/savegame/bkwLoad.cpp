@@ -1,6 +1,6 @@
 #include "savegame/bkwLoad.h"
 
-#include <system_error>
+#include "files/bkwFileCalls.h"
 
 namespace bkw {
 
@@ -15,8 +15,8 @@ std::vector<std::string> BuildNationNames(const TcmNations& nations) {
 TLoadResult LoadSaveGame(const std::filesystem::path& path, const TLoadProgress& progress,
                          TcmNations& nations, TcmStaffs& staffs) {
     TLoadResult result;
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) {
+    // Only a missing file is no file: any other failure to look is the open error.
+    if (!files::FileExists(path)) {
         result.Outcome = TLoadOutcome::loNoFile;
         return result;
     }

@@ -1,12 +1,12 @@
 #include "searchfile/bkwSearchFile.h"
 
-#include "savegame/bkwCommon.h"
-#include "savegame/bkwFileCalls.h"
+#include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
+#include "files/bkwPendingFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
 #include <string_view>
 #include <system_error>
 
@@ -60,59 +60,16 @@ void AppendEntry(std::vector<std::uint8_t>& out, const TStaffRecord& staff) {
 namespace fs = std::filesystem;
 
 std::string DisplayName(const fs::path& name) {
-    return "Brackwell " + PathText(name) + ".pls";
+    return "Brackwell " + files::PathText(name) + ".pls";
 }
 
 // The name in a message; a NUL would end the message there, so it is shown as \0.
 std::string ShownName(const fs::path& name) {
     std::string shown;
-    for (const char c : PathText(name))
+    for (const char c : files::PathText(name))
         shown += c == '\0' ? std::string("\\0") : std::string(1, c);
     return shown;
 }
-
-#ifdef _WIN32
-// A colon would make "C:name" a path on drive C; the other characters and the control
-// characters cannot be part of a file name on Windows.
-constexpr std::wstring_view NameBreakers(L"/\\:<>\"|?*\0", 10);
-constexpr char NameRule[] = "it must not hold / \\ : < > \" | ? * or a control character, nor be a "
-                            "device name such as CON, NUL, COM1 or LPT1";
-
-bool IsDeviceName(std::wstring_view name) {
-    // The part before the first dot names the device ("con.pls" is the console); Windows
-    // also ignores spaces at its end.
-    std::wstring base(name.substr(0, name.find(L'.')));
-    while (!base.empty() && base.back() == L' ')
-        base.pop_back();
-    for (wchar_t& c : base)
-        if (c >= L'a' && c <= L'z')
-            c = static_cast<wchar_t>(c - L'a' + L'A');
-    if (base == L"CON" || base == L"PRN" || base == L"AUX" || base == L"NUL")
-        return true;
-    if (base.size() != 4 || (base.compare(0, 3, L"COM") != 0 && base.compare(0, 3, L"LPT") != 0))
-        return false;
-    // COM1 to COM9 and LPT1 to LPT9, and the superscript digits Windows takes for 1, 2 and 3.
-    const wchar_t digit = base[3];
-    return (digit >= L'1' && digit <= L'9') || digit == L'\u00B9' || digit == L'\u00B2' ||
-           digit == L'\u00B3';
-}
-
-bool IsPlainFileName(const fs::path& name) {
-    const std::wstring& text = name.native();
-    if (text.find_first_of(NameBreakers) != std::wstring::npos)
-        return false;
-    if (std::any_of(text.begin(), text.end(), [](wchar_t c) { return c >= 1 && c <= 31; }))
-        return false;
-    return !IsDeviceName(text);
-}
-#else
-constexpr std::string_view NameBreakers("/\\\0", 3);
-constexpr char NameRule[] = "it must not hold / or \\";
-
-bool IsPlainFileName(const fs::path& name) {
-    return name.native().find_first_of(NameBreakers) == std::string::npos;
-}
-#endif
 
 // Raises the error for a "search" that is missing or is not a folder.
 void CheckSearchDirectory(const fs::path& target) {
@@ -120,6 +77,8 @@ void CheckSearchDirectory(const fs::path& target) {
     const fs::file_status folder = fs::status(target.parent_path(), error);
     if (fs::is_directory(folder))
         return;
+    if (folder.type() == fs::file_type::none)
+        throw WriteError("create", target, error);
     const std::string where = Quoted(fs::current_path(error));
     if (fs::exists(folder))
         throw WriteError("create", target, "\"search\" in " + where + " is not a directory");
@@ -135,40 +94,12 @@ bool EntryExists(const fs::path& target) {
     case fs::file_type::not_found:
         return false;
     case fs::file_type::none:
-        throw WriteError("create", target, filecalls::ErrorText(error));
+        throw WriteError("create", target, error);
     case fs::file_type::directory:
         throw WriteError("create", target, "it is a folder, not a file");
     default:
         return true;
     }
-}
-
-// The permission bits of the file a replacement takes the place of.
-std::optional<fs::perms> ReplacedPermissions(const fs::path& target) {
-    std::error_code error;
-    const fs::file_status file = fs::status(target, error);
-    if (!fs::is_regular_file(file))
-        return std::nullopt;
-    return file.permissions();
-}
-
-// Runs one step of the write; a failure becomes the TWriteError of `action` on the target.
-template <typename TStep> auto Step(std::string_view action, const fs::path& target, TStep&& step) {
-    try {
-        return step();
-    } catch (const std::system_error& error) {
-        throw WriteError(action, target, filecalls::ErrorText(error.code()));
-    }
-}
-
-// Gives the written file the target's name; false when, not replacing, an entry is there.
-bool Place(filecalls::TPendingFile& file, const fs::path& target, bool replace) {
-    return Step(replace ? "replace" : "create", target, [&] {
-        if (replace)
-            if (const std::optional<fs::perms> permissions = ReplacedPermissions(target))
-                file.SetPermissions(*permissions);
-        return file.Place(replace);
-    });
 }
 
 } // namespace
@@ -198,9 +129,9 @@ std::filesystem::path SearchFilePath(const std::filesystem::path& name) {
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                      const TSearchFileDialogs& dialogs) {
-    if (!IsPlainFileName(name))
+    if (!files::IsPlainFileName(name))
         throw TWriteError("Cannot write search file: \"" + ShownName(name) +
-                          "\" is not a plain file name (" + NameRule + ").");
+                          "\" is not a plain file name (" + files::PlainFileNameRule() + ").");
 
     const fs::path path = SearchFilePath(name);
     CheckSearchDirectory(path);
@@ -212,13 +143,11 @@ bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
         return false;
 
     const std::vector<std::uint8_t> bytes = BuildSearchFile(kind, foundStaff, staffs);
-    std::optional<filecalls::TPendingFile> file;
-    Step("create", path, [&] { file.emplace(path); });
-    Step("write", path, [&] {
-        file->Write(bytes.data(), bytes.size());
-        file->Flush();
-    });
-    for (int round = 0; !Place(*file, path, replace); ++round) {
+    for (int round = 0;; ++round) {
+        files::TPendingFile file(path, replace);
+        file.Write(bytes.data(), bytes.size());
+        if (file.Place())
+            break;
         // An entry appeared at the path since it was looked at, and the user has not agreed
         // to replace it: ask now. A folder is refused; an entry gone again gets one more try.
         if (EntryExists(path) || round > 0) {

@@ -36,10 +36,12 @@ struct TSearchFileDialogs {
 std::filesystem::path SearchFilePath(const std::filesystem::path& name);
 
 // Writes the search file named `name` into ./search/, asking before it replaces any directory
-// entry at its path (a folder there is an error). The file is written unseen and given its name
-// only when complete; an entry that appears at the path meanwhile is not replaced unless the
-// user agrees then. A replaced file's permission bits carry over. Returns false when the user
-// declined to overwrite. Raises TWriteError on any failure. The messages are UTF-8.
+// entry at its path (a folder there is an error). The bytes go where a truncating write would put
+// them, only atomically (files::TPendingFile): through a link into the file it leads to, which
+// keeps its permission bits; an existing file the user may not write is refused. The file is
+// written unseen and given its name only when complete; an entry that appears at the path
+// meanwhile is not replaced unless the user agrees then. Returns false when the user declined to
+// overwrite. Raises TWriteError on any failure. The messages are UTF-8.
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                      const TSearchFileDialogs& dialogs);

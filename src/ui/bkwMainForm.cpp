@@ -1,5 +1,6 @@
 #include "ui/bkwMainForm.h"
 
+#include "files/bkwFileCalls.h"
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwFlatCtrls.h"
@@ -55,11 +56,7 @@ TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
 // A path from the text the user typed or chose: on Windows from its UTF-16 characters, elsewhere
 // the bytes the file system takes for them.
 std::filesystem::path ToFileName(const QString& text) {
-#ifdef _WIN32
-    return std::filesystem::path(text.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(text).toStdString());
-#endif
+    return bkw::files::PathFromUtf16(text.toStdU16String());
 }
 
 // The core's messages are UTF-8.

@@ -21,7 +21,7 @@ struct TChildSetup {
     std::string WorkDir;
     std::string OutPath;
     std::string ErrPath;
-    TChildLimits Limits;
+    TChildOptions Options;
 };
 
 bool RedirectTo(const std::string& path, int flags, int targetFd) {
@@ -32,19 +32,46 @@ bool RedirectTo(const std::string& path, int flags, int targetFd) {
     return true;
 }
 
+// Points descriptor `fd` where `stream` says; the captured file is `path`.
+bool SetUpStream(TChildStream stream, const std::string& path, int fd) {
+    switch (stream) {
+    case TChildStream::csCaptured:
+        return RedirectTo(path, O_WRONLY | O_CREAT | O_TRUNC, fd);
+    case TChildStream::csClosed:
+        return close(fd) == 0;
+    case TChildStream::csFull:
+        return RedirectTo("/dev/full", O_WRONLY, fd);
+    case TChildStream::csBrokenPipe: {
+        int ends[2];
+        if (pipe(ends) != 0 || dup2(ends[1], fd) < 0)
+            return false;
+        close(ends[0]);
+        close(ends[1]);
+        return true;
+    }
+    }
+    return false;
+}
+
 [[noreturn]] void ExecChild(TChildSetup& setup, bool stdinFromNull) {
-    const int writeFlags = O_WRONLY | O_CREAT | O_TRUNC;
-    if ((stdinFromNull && !RedirectTo("/dev/null", O_RDONLY, STDIN_FILENO)) ||
-        !RedirectTo(setup.OutPath, writeFlags, STDOUT_FILENO) ||
-        !RedirectTo(setup.ErrPath, writeFlags, STDERR_FILENO) || chdir(setup.WorkDir.c_str()) != 0)
+    const TChildOptions& options = setup.Options;
+    const bool inputReady =
+        !stdinFromNull || (options.InputClosed ? close(STDIN_FILENO) == 0
+                                               : RedirectTo("/dev/null", O_RDONLY, STDIN_FILENO));
+    // Standard error last: a failure before can still be seen.
+    if (!inputReady || !SetUpStream(options.Out, setup.OutPath, STDOUT_FILENO) ||
+        chdir(setup.WorkDir.c_str()) != 0 ||
+        !SetUpStream(options.Err, setup.ErrPath, STDERR_FILENO))
         _exit(126);
-    if (setup.Limits.FileSizeBytes) {
+    if (options.IgnoresSigpipe)
+        std::signal(SIGPIPE, SIG_IGN);
+    if (options.FileSizeBytes) {
         // The program itself must deal with the signal; the test runner may be ignoring it.
         std::signal(SIGXFSZ, SIG_DFL);
         rlimit limit{};
         if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(126);
-        limit.rlim_cur = static_cast<rlim_t>(*setup.Limits.FileSizeBytes);
+        limit.rlim_cur = static_cast<rlim_t>(*options.FileSizeBytes);
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(126);
     }
@@ -75,6 +102,8 @@ void FeedTerminal(int master, const std::string& input) {
 }
 
 std::string ReadText(const std::filesystem::path& path) {
+    if (!std::filesystem::exists(path))
+        return {};
     const std::vector<std::uint8_t> bytes = ReadFileBytes(path);
     return std::string(bytes.begin(), bytes.end());
 }
@@ -84,11 +113,12 @@ std::string ReadText(const std::filesystem::path& path) {
 TChildResult RunChild(const std::filesystem::path& program,
                       const std::vector<std::string>& arguments,
                       const std::filesystem::path& workDir,
-                      const std::optional<std::string>& terminalInput, const TChildLimits& limits) {
+                      const std::optional<std::string>& terminalInput,
+                      const TChildOptions& options) {
     TTempDir capture;
     TChildSetup setup{program.string(),           arguments,
                       workDir.string(),           (capture / "out").string(),
-                      (capture / "err").string(), limits};
+                      (capture / "err").string(), options};
     TChildResult result;
     if (terminalInput) {
         int master = -1;

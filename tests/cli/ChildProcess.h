@@ -15,19 +15,31 @@ struct TChildResult {
     std::string Err;
 };
 
+// Where a standard output stream of the child goes.
+enum class TChildStream {
+    csCaptured,   // a file, read back into the result
+    csClosed,     // nowhere: the descriptor is closed
+    csFull,       // /dev/full, where every write fails with ENOSPC
+    csBrokenPipe, // a pipe whose reading end is closed
+};
+
 // What the child runs under besides its arguments.
-struct TChildLimits {
+struct TChildOptions {
     // The file-size limit (ulimit -f) in bytes, with SIGXFSZ at its default action.
     std::optional<std::uint64_t> FileSizeBytes;
+    TChildStream Out = TChildStream::csCaptured;
+    TChildStream Err = TChildStream::csCaptured;
+    bool InputClosed = false;    // standard input closed instead of /dev/null (no terminal)
+    bool IgnoresSigpipe = false; // started with SIGPIPE ignored
 };
 
 // Runs `program` with `arguments` in `workDir`. Without `terminalInput` the child's standard
 // input is /dev/null; with it, standard input is a pseudo-terminal that has been sent those
-// bytes. Standard output and error are captured through files in either case.
+// bytes. Standard output and error are captured through files unless `options` say otherwise.
 TChildResult RunChild(const std::filesystem::path& program,
                       const std::vector<std::string>& arguments,
                       const std::filesystem::path& workDir,
                       const std::optional<std::string>& terminalInput = std::nullopt,
-                      const TChildLimits& limits = {});
+                      const TChildOptions& options = {});
 
 } // namespace bkwtest

@@ -1,11 +1,14 @@
 // bkw-search as the real program, under what only a separate process can have: a file-size
-// limit (ulimit -f) with SIGXFSZ at its default action.
+// limit (ulimit -f) with SIGXFSZ at its default action, and standard streams that are closed,
+// full or a broken pipe.
 #include "ChildProcess.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
+#include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -60,5 +63,125 @@ INSTANTIATE_TEST_SUITE_P(SearchFile, FileSizeLimit,
                          ::testing::Values(TFileSizeCase{"NewFile", false},
                                            TFileSizeCase{"Replacing", true}),
                          [](const auto& info) { return std::string(info.param.Label); });
+
+// --- Standard streams that cannot be written ----------------------------------------------
+
+using bkwtest::TChildStream;
+
+struct TOutputCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    bkwtest::TChildOptions Options;
+    int ExitCode;
+    std::string Err; // standard error, where it is captured
+};
+
+void PrintTo(const TOutputCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class OutputError : public ::testing::TestWithParam<TOutputCase> {
+protected:
+    void SetUp() override {
+        Game.AddNation("England");
+        Game.AddPlayingStaff({}, {});
+        Game.Write(Dir / "game.sav");
+        fs::create_directory(Dir / "search");
+    }
+
+    bkwtest::TTempDir Dir;
+    bkwtest::TSaveGameBuilder Game;
+};
+
+// Every write to the standard streams is checked, and their close: a failure is reported where
+// standard error still works, and the exit status is the write error's.
+TEST_P(OutputError, IsReportedWithTheSystemsReasonAndExitFour) {
+    const TOutputCase& c = GetParam();
+    const bkwtest::TChildResult result =
+        bkwtest::RunChild(BKW_SEARCH_EXE, c.Arguments, Dir.Path(), std::nullopt, c.Options);
+
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << "-1: ended by a signal";
+    EXPECT_EQ(result.Err, c.Err);
+    // The search file is written all the same when it was asked for; only the message is lost.
+    const bool writes =
+        std::find(c.Arguments.begin(), c.Arguments.end(), "--name") != c.Arguments.end();
+    if (writes) {
+        EXPECT_EQ(
+            bkwtest::ReadFileBytes(Dir / "search" / "x.pls"),
+            bkw::BuildSearchFile(bkw::TSearchFileKind::skPlayerSearch, {0}, Game.Tables().Staffs));
+    } else {
+        EXPECT_TRUE(bkwtest::EntryNames(Dir / "search").empty());
+    }
+}
+
+// The child's streams: standard output, standard error, closed input, SIGPIPE ignored.
+bkwtest::TChildOptions Streams(TChildStream out, TChildStream err = TChildStream::csCaptured,
+                               bool inputClosed = false, bool ignoresSigpipe = false) {
+    bkwtest::TChildOptions options;
+    options.Out = out;
+    options.Err = err;
+    options.InputClosed = inputClosed;
+    options.IgnoresSigpipe = ignoresSigpipe;
+    return options;
+}
+
+const std::string Full = "bkw-search: write error: No space left on device\n";
+const std::string BadDescriptor = "bkw-search: write error: Bad file descriptor\n";
+const std::string BrokenPipe = "bkw-search: write error: Broken pipe\n";
+const std::vector<std::string> Saving = {"game.sav", "--name", "x"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, OutputError,
+    ::testing::Values(
+        TOutputCase{"HelpIntoAFullDisk", {"--help"}, Streams(TChildStream::csFull), 4, Full},
+        TOutputCase{"VersionIntoAFullDisk", {"--version"}, Streams(TChildStream::csFull), 4, Full},
+        TOutputCase{
+            "ListIntoAFullDisk", {"game.sav", "--list"}, Streams(TChildStream::csFull), 4, Full},
+        TOutputCase{"SavedMessageIntoAFullDisk", Saving, Streams(TChildStream::csFull), 4, Full},
+        TOutputCase{
+            "HelpWithOutputClosed", {"--help"}, Streams(TChildStream::csClosed), 4, BadDescriptor},
+        TOutputCase{"SavedMessageWithOutputClosed", Saving, Streams(TChildStream::csClosed), 4,
+                    BadDescriptor},
+        TOutputCase{"ListIntoAClosedPipeWithTheSignalIgnored",
+                    {"game.sav", "--list"},
+                    Streams(TChildStream::csBrokenPipe, TChildStream::csCaptured, false, true),
+                    4,
+                    BrokenPipe},
+        // With SIGPIPE at its default the system ends the program, as it ends any other.
+        TOutputCase{"ListIntoAClosedPipe",
+                    {"game.sav", "--list"},
+                    Streams(TChildStream::csBrokenPipe),
+                    -1,
+                    ""},
+        TOutputCase{"UsageErrorIntoAFullDisk",
+                    {"--colour"},
+                    Streams(TChildStream::csCaptured, TChildStream::csFull),
+                    4,
+                    ""},
+        TOutputCase{"NoneFoundWithErrorClosed",
+                    {"game.sav", "--age-above", "80"},
+                    Streams(TChildStream::csCaptured, TChildStream::csClosed),
+                    4,
+                    ""},
+        TOutputCase{"SavedWithEveryStreamClosed", Saving,
+                    Streams(TChildStream::csClosed, TChildStream::csClosed, true), 4, ""}),
+    [](const auto& info) { return std::string(info.param.Label); });
+
+// What still works is not disturbed: a run whose output goes through is exit 0, with nothing on
+// standard error, however its input was left.
+TEST(StandardStreams, ClosedInputAloneChangesNothing) {
+    bkwtest::TTempDir dir;
+    bkwtest::TSaveGameBuilder game;
+    game.AddNation("England");
+    game.AddPlayingStaff({}, {});
+    game.Write(dir / "game.sav");
+    fs::create_directory(dir / "search");
+    const bkwtest::TChildResult result =
+        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--name", "x"}, dir.Path(), std::nullopt,
+                          Streams(TChildStream::csCaptured, TChildStream::csCaptured, true));
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Out, "Brackwell x.pls saved.1 player(s) found.\n");
+    EXPECT_EQ(result.Err, "");
+}
 
 } // namespace

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
     SameName, FileAppearingWhileWriting,
     ::testing::Values(
         TAppearingCase{"NoTerminal", false, std::nullopt, false,
-                       "bkw-search: " + bkw::PathText(bkw::SearchFilePath("keep")) +
+                       "bkw-search: " + bkw::files::PathText(bkw::SearchFilePath("keep")) +
                            " exists; there is no terminal to ask, so it is kept. Use --force to "
                            "overwrite it.\n"},
         TAppearingCase{"AnswerYes", false, "y\n", true, ""},

@@ -1,7 +1,8 @@
 // bkw-search as a user runs it: arguments in, search file, messages and exit status out.
 #include "SaveGameBuilder.h"
 #include "SearchToolRun.h"
-#include "cli/bkwCommandLine.h"
+#include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
 
 #include "savegame/bkwCommon.h"
 #include "savegame/bkwLoad.h"
@@ -470,6 +471,72 @@ INSTANTIATE_TEST_SUITE_P(
                          [](TSaveGameBuilder& g) { g.StaffEntry.DataSize = -110; }, std::nullopt}),
     [](const auto& info) { return std::string(info.param.Label); });
 
+// What SAVEGAME names: "-" is a file of that name, not the standard input; only a missing file is
+// no file, any other failure to find it is the open error with the system's reason.
+struct TSaveGameNameCase {
+    const char* Label;
+    std::vector<std::string> Arguments;
+    std::function<void(const std::filesystem::path& dir)> Make; // what is there besides game.sav
+    std::string Err;
+};
+
+class SaveGameNameTest : public SearchToolTest,
+                         public ::testing::WithParamInterface<TSaveGameNameCase> {};
+
+TEST_P(SaveGameNameTest, ExitsThreeWithTheMessage) {
+    if (GetParam().Make)
+        GetParam().Make(Dir.Path());
+
+    const TChildResult result = Run(GetParam().Arguments);
+
+    EXPECT_EQ(result.ExitCode, 3);
+    EXPECT_EQ(result.Out, "");
+    EXPECT_EQ(result.Err, GetParam().Err);
+    EXPECT_TRUE(SearchDirIsEmpty());
+}
+
+std::vector<TSaveGameNameCase> SaveGameNameCases() {
+    const std::string noFile = "bkw-search: Some problem occured. Try again.\n";
+    std::vector<TSaveGameNameCase> cases = {
+        {"Dash", {"-"}, nullptr, noFile},
+        {"DashAfterAnOption", {"--list", "-"}, nullptr, noFile},
+        {"DashAfterTheEndOfOptions", {"--", "-"}, nullptr, noFile},
+    };
+#ifndef _WIN32
+    const auto openError = [](const std::string& path, std::errc error) {
+        return "bkw-search: Cannot open file \"" + path +
+               "\": " + bkw::ErrorText(std::make_error_code(error)) + ".\n";
+    };
+    cases.push_back({"LoopOfLinks",
+                     {"loop.sav"},
+                     [](const std::filesystem::path& dir) {
+                         std::filesystem::create_symlink("loop.sav", dir / "loop.sav");
+                     },
+                     openError("loop.sav", std::errc::too_many_symbolic_link_levels)});
+    cases.push_back({"ThroughAFile",
+                     {"game.sav/x.sav"},
+                     nullptr,
+                     openError("game.sav/x.sav", std::errc::not_a_directory)});
+    cases.push_back({"LinkToNothing",
+                     {"gone.sav"},
+                     [](const std::filesystem::path& dir) {
+                         std::filesystem::create_symlink("absent.sav", dir / "gone.sav");
+                     },
+                     noFile});
+#endif
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(SaveGames, SaveGameNameTest, ::testing::ValuesIn(SaveGameNameCases()),
+                         [](const auto& info) { return std::string(info.param.Label); });
+
+TEST_F(SearchToolTest, DashIsASaveGameOfThatName) {
+    Game.Write(Dir / "-");
+    const TChildResult result = Run({"-", "--list"});
+    EXPECT_EQ(result.ExitCode, 0) << result.Err;
+    EXPECT_EQ(std::count(result.Out.begin(), result.Out.end(), '\n'), 5);
+}
+
 // --- Search files that cannot be written ---------------------------------------------------
 
 TEST_F(SearchToolTest, MissingSearchDirectoryExitsFourWithTheWriterMessage) {
@@ -523,7 +590,7 @@ protected:
     // The core refuses a name with a slash before it touches any file, on every platform.
     std::string NotPlainNameError(const std::string& name) const {
         return CoreErrorText([&] {
-            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, bkw::cli::PathFromArgument(name),
+            bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, bkw::files::PathFromUtf8(name),
                                  AllPlayers, StaffsOf(Game), {});
         });
     }
@@ -695,6 +762,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverwriteCase{"AnswerY", false, "y\n", true},
                       TOverwriteCase{"AnswerYes", false, "yes\n", true},
                       TOverwriteCase{"AnswerOK", false, "OK\n", true},
+                      TOverwriteCase{"AnswerYWithBlanksAround", false, "  y \n", true},
+                      TOverwriteCase{"AnswerYesWithATabBefore", false, "\tYes\n", true},
                       TOverwriteCase{"AnswerN", false, "n\n", false},
                       TOverwriteCase{"AnswerOther", false, "overwrite\n", false},
                       TOverwriteCase{"AnswerEmpty", false, "\n", false},

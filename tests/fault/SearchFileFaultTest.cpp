@@ -3,6 +3,7 @@
 // leave where the file is unnamed while it is written.
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
+#include "files/bkwFileCalls.h"
 #include "savegame/bkwCommon.h"
 #include "searchfile/bkwSearchFile.h"
 
@@ -275,9 +276,8 @@ TEST_P(SearchFileWriteKilled, LeavesOnlyTheDocumentedTemporaryFileAndTheNextWrit
     if (unnamed) {
         EXPECT_TRUE(left.empty()) << *left.begin();
     } else {
-        const fs::path temporary =
-            bkw::filecalls::TemporaryPathFor(fs::path("search") / "sweep.pls");
-        EXPECT_EQ(left, std::set<std::string>{bkw::PathText(temporary.filename())});
+        ASSERT_EQ(left.size(), 1u);
+        EXPECT_TRUE(bkw::files::IsTemporaryName(*left.begin())) << *left.begin();
     }
 
     // The next write of the name clears what the kill left.

@@ -4,9 +4,18 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -177,6 +186,129 @@ TEST_F(LoadSaveGame, MissingFileIsNoFileAndOpensNothing) {
     EXPECT_EQ(Load(Dir / "absent.sav").Outcome, TLoadOutcome::loNoFile);
     EXPECT_TRUE(Stages.empty());
 }
+
+#ifndef _WIN32
+// Only a missing file is no file: any other failure to find the savegame is the open error, with
+// the system's reason and its code. A link that leads nowhere is a missing file.
+struct TLookupCase {
+    const char* Name;
+    // Makes what is to be loaded in the folder, and returns its path.
+    std::function<std::filesystem::path(const std::filesystem::path& dir)> Make;
+    std::optional<std::errc> Error; // unset: no file
+};
+
+void PrintTo(const TLookupCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
+// `links` links in a row, the last one to a savegame; returns the first.
+std::filesystem::path LinkChain(const std::filesystem::path& dir, int links) {
+    SmallGame().Write(dir / "game.sav");
+    std::filesystem::path to = "game.sav";
+    for (int i = 0; i < links; ++i) {
+        const std::string name = "link" + std::to_string(i);
+        std::filesystem::create_symlink(to, dir / name);
+        to = name;
+    }
+    return dir / to;
+}
+
+class LookupFailure : public LoadSaveGame, public ::testing::WithParamInterface<TLookupCase> {};
+
+TEST_P(LookupFailure, IsNoFileOnlyWhenNothingIsThere) {
+    const std::filesystem::path path = GetParam().Make(Dir.Path());
+    if (!GetParam().Error) {
+        EXPECT_EQ(Load(path).Outcome, TLoadOutcome::loNoFile);
+    } else {
+        const std::error_code expected = std::make_error_code(*GetParam().Error);
+        try {
+            Load(path);
+            ADD_FAILURE() << "no open error";
+        } catch (const bkw::TOpenError& error) {
+            EXPECT_EQ(error.Code(), expected);
+            EXPECT_EQ(std::string(error.what()), "Cannot open file " + bkw::Quoted(path) + ": " +
+                                                     bkw::ErrorText(expected) + ".");
+        }
+    }
+    EXPECT_TRUE(Stages.empty());
+    EXPECT_TRUE(Nations.Items.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LookupFailure,
+    ::testing::Values(
+        TLookupCase{"Missing", [](const auto& dir) { return dir / "absent.sav"; }, std::nullopt},
+        TLookupCase{"LinkToNothing",
+                    [](const auto& dir) {
+                        std::filesystem::create_symlink("absent.sav", dir / "link.sav");
+                        return dir / "link.sav";
+                    },
+                    std::nullopt},
+        TLookupCase{"LoopOfLinks",
+                    [](const auto& dir) {
+                        std::filesystem::create_symlink("b.sav", dir / "a.sav");
+                        std::filesystem::create_symlink("a.sav", dir / "b.sav");
+                        return dir / "a.sav";
+                    },
+                    std::errc::too_many_symbolic_link_levels},
+        TLookupCase{"FortyOneLinks", [](const auto& dir) { return LinkChain(dir, 41); },
+                    std::errc::too_many_symbolic_link_levels},
+        TLookupCase{"NameTooLong",
+                    [](const auto& dir) { return dir / (std::string(300, 'n') + ".sav"); },
+                    std::errc::filename_too_long},
+        TLookupCase{"PathTooLong",
+                    [](const auto& dir) {
+                        std::filesystem::path path = dir;
+                        while (path.native().size() < 5035)
+                            path /= "x";
+                        return path;
+                    },
+                    std::errc::filename_too_long},
+        TLookupCase{"ThroughAFile",
+                    [](const auto& dir) {
+                        SmallGame().Write(dir / "game.sav");
+                        return dir / "game.sav" / "inner.sav";
+                    },
+                    std::errc::not_a_directory}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(LoadSaveGame, FortyLinksInARowStillLoad) {
+    EXPECT_EQ(Load(LinkChain(Dir.Path(), 40)).Outcome, TLoadOutcome::loLoaded);
+}
+
+// A folder the user may not search: root may search any, so the load runs in a child that
+// first becomes "nobody". Exit 0: the open error with the system's reason.
+[[noreturn]] void LoadBehindAFolderWithoutSearchPermission(const std::filesystem::path& path) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        std::_Exit(2);
+    bkw::TcmNations nations;
+    bkw::TcmStaffs staffs;
+    try {
+        bkw::LoadSaveGame(path, {}, nations, staffs);
+    } catch (const bkw::TOpenError& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+        std::_Exit(error.Code() == std::errc::permission_denied ? 0 : 1);
+    }
+    std::_Exit(1);
+}
+
+TEST_F(LoadSaveGame, FolderWithoutSearchPermissionIsTheOpenError) {
+    std::filesystem::permissions(Dir.Path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    const auto locked = Dir / "locked";
+    std::filesystem::create_directory(locked);
+    SmallGame().Write(locked / "game.sav");
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_read |
+                                             std::filesystem::perms::owner_write |
+                                             std::filesystem::perms::others_read);
+    const std::filesystem::path path = locked / "game.sav";
+    EXPECT_EXIT(LoadBehindAFolderWithoutSearchPermission(path), ::testing::ExitedWithCode(0),
+                "Cannot open file " + bkw::Quoted(path) + ": " +
+                    bkw::ErrorText(std::make_error_code(std::errc::permission_denied)));
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
+}
+#endif
 
 // Directory values that still give a loadable table.
 struct TSizeCase {

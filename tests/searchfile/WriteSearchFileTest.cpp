@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
@@ -204,22 +207,37 @@ TEST_F(WriteSearchFile, WriteFailingPartWayKeepsTheOldFile) {
 #endif
 }
 
+#ifndef _WIN32
+// In a child: 0 when the write failed and left the old file as the only entry. Root may write in
+// any folder, so as root the child first becomes "nobody".
+[[noreturn]] void
+WriteAsNobodyIntoAReadOnlyFolder(const std::function<std::optional<std::string>()>& write,
+                                 const std::vector<std::string>& messages) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+        std::_Exit(2);
+    const std::optional<std::string> error = write();
+    std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+    const bool kept = error && messages.empty() &&
+                      bkwtest::ReadFileBytes("search/x.pls") == OldBytes &&
+                      Listing("search") == std::set<std::string>{"x.pls"};
+    std::_Exit(kept ? 0 : 1);
+}
+#endif
+
 TEST_F(WriteSearchFile, ReadOnlySearchDirectoryIsAnError) {
 #ifndef _WIN32
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root ignores directory permissions";
+    // The file itself may be written by all: only the folder refuses.
     bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    fs::permissions("search/x.pls", static_cast<fs::perms>(0666));
     fs::permissions("search", fs::perms::owner_read | fs::perms::owner_exec |
                                   fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
     Dialogs.Answer = true;
-    const std::optional<std::string> error = WriteError("x");
+    EXPECT_EXIT(
+        WriteAsNobodyIntoAReadOnlyFolder([this] { return WriteError("x"); }, Dialogs.Messages),
+        ::testing::ExitedWithCode(0), "Cannot create file \"search/x\\.pls\": Permission denied");
     fs::permissions("search", fs::perms::owner_write, fs::perm_options::add);
-
-    EXPECT_TRUE(error.has_value());
-    EXPECT_TRUE(Dialogs.Messages.empty());
     EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
-    EXPECT_EQ(Listing("search"), std::set<std::string>{"x.pls"});
 #else
     GTEST_SKIP() << "needs POSIX directory permissions";
 #endif
@@ -392,6 +410,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, EntryAppearing,
                          CaseName<EntryAppearing::ParamType>);
 
 // A temporary file of the same name left by a run that was killed.
+// A temporary file left by a run that was killed: one of the writer's names, held by no one.
 struct TStaleCase {
     const char* Label;
     bool Existing;
@@ -399,16 +418,23 @@ struct TStaleCase {
 
 class StaleTemporaryFile : public EachNewFile<TStaleCase> {};
 
-TEST_P(StaleTemporaryFile, IsRemovedByTheNextWrite) {
-    const fs::path temporary = bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("x"));
-    ASSERT_EQ(temporary.parent_path(), fs::path("search"));
-    bkwtest::WriteFileBytes(temporary, std::vector<std::uint8_t>(5000, 0xEE));
+TEST_P(StaleTemporaryFile, IsRemovedByTheNextWriteAndNothingElseIs) {
+    const fs::path stale = "search/.bkw-00000000deadbeef.tmp";
+    ASSERT_TRUE(bkw::files::IsTemporaryName(stale.filename()));
+    bkwtest::WriteFileBytes(stale, std::vector<std::uint8_t>(5000, 0xEE));
+    // Names of other programs' files that only look alike.
+    const std::set<std::string> others = {".bkw-deadbeef.tmp", ".bkw-00000000deadbeeg.tmp",
+                                          ".bkw-00000000deadbeef.tmp.old", "x.pls.tmp"};
+    for (const std::string& other : others)
+        bkwtest::WriteFileBytes(fs::path("search") / other, OldBytes);
     if (Case().Existing)
         bkwtest::WriteFileBytes("search/x.pls", OldBytes);
     Dialogs.Answer = true;
 
     ASSERT_TRUE(Write("x"));
-    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+    std::set<std::string> expected = others;
+    expected.insert("x.pls");
+    EXPECT_EQ(EntryNames("search"), expected);
     EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
 }
 
@@ -419,71 +445,178 @@ INSTANTIATE_TEST_SUITE_P(Writes, StaleTemporaryFile,
 
 struct TModeCase {
     const char* Label;
+    bool Existing;
 };
 
 class WhileWriting : public EachNewFile<TModeCase> {};
 
 // Nothing a kill could leave behind is visible while the bytes are written, where the file
-// system has unnamed files; otherwise only the temporary file.
+// system has unnamed files; otherwise only this run's own temporary file.
 TEST_P(WhileWriting, TheSearchDirectoryShowsOnlyWhatAKillCanLeave) {
     const bool unnamed = std::get<0>(GetParam()) == TNewFile::nfUnnamedWhereAvailable &&
                          bkwtest::UnnamedFilesIn("search");
-    std::set<std::string> expected;
-    if (!unnamed)
-        expected.insert(
-            bkw::PathText(bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("x")).filename()));
+    if (Case().Existing)
+        bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    Dialogs.Answer = true;
     std::vector<std::set<std::string>> seen;
     Seams.Seams().AfterWrite = [&](std::size_t) { seen.push_back(EntryNames("search")); };
     ASSERT_TRUE(Write("x"));
-    EXPECT_EQ(seen, std::vector<std::set<std::string>>{expected});
+
+    ASSERT_EQ(seen.size(), 1u);
+    std::set<std::string> shown = seen.front();
+    if (Case().Existing) {
+        EXPECT_EQ(shown.erase("x.pls"), 1u);
+    }
+    if (unnamed) {
+        EXPECT_TRUE(shown.empty()) << *shown.begin();
+    } else {
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_TRUE(bkw::files::IsTemporaryName(bkwtest::Utf8Path(*shown.begin())))
+            << *shown.begin();
+    }
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Writes, WhileWriting, EachNewFileWith(std::vector<TModeCase>{{"NewFile"}}),
+INSTANTIATE_TEST_SUITE_P(Writes, WhileWriting,
+                         EachNewFileWith(std::vector<TModeCase>{{"NewFile", false},
+                                                                {"Replacing", true}}),
                          CaseName<WhileWriting::ParamType>);
 
 #ifndef _WIN32
-// A link at the path is an entry like any other: asked about, and replaced itself, never
-// followed.
+constexpr fs::perms Perms(unsigned bits) {
+    return static_cast<fs::perms>(bits);
+}
+
+// Every entry below `dir` whose name is one of the writer's temporary names.
+std::vector<fs::path> TemporariesBelow(const fs::path& dir) {
+    std::vector<fs::path> found;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
+        if (bkw::files::IsTemporaryName(entry.path().filename()))
+            found.push_back(entry.path());
+    return found;
+}
+
+// A link at the path is an entry like any other for the question. Then the bytes go where a
+// truncating write would put them: into the file the links lead to, in one step, in that file's
+// folder and with its mode; the link stays. A dangling link makes its target.
 struct TLinkCase {
     const char* Label;
-    const char* LinkTo;
+    const char* LinkTo; // from search/
     bool Answer;
+    const char* Written; // the file that gets the bytes, from the working directory
+    const char* Error;   // what the error says instead
 };
 
-class LinkAtThePath : public EachNewFile<TLinkCase> {};
+class LinkAtThePath : public EachNewFile<TLinkCase> {
+protected:
+    const std::vector<std::uint8_t> OutsideBytes = {'o', 'u', 't'};
 
-TEST_P(LinkAtThePath, IsAskedAboutAndReplacedNotFollowed) {
-    const std::vector<std::uint8_t> outsideBytes = {'o', 'u', 't'};
-    bkwtest::WriteFileBytes("outside", outsideBytes);
+    void SetUp() override {
+        EachNewFile::SetUp();
+        bkwtest::WriteFileBytes("outside", OutsideBytes);
+        fs::permissions("outside", Perms(0640));
+        bkwtest::WriteFileBytes("open777", OutsideBytes);
+        fs::permissions("open777", Perms(0777));
+        fs::create_directory("folder");
+        fs::create_symlink("../outside", "search/chain");
+    }
+};
+
+TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
     fs::create_symlink(Case().LinkTo, "search/x.pls");
+    const std::optional<fs::perms> modeBefore =
+        Case().Written && fs::exists(Case().Written)
+            ? std::optional(fs::status(Case().Written).permissions())
+            : std::nullopt;
     Dialogs.Answer = Case().Answer;
 
-    EXPECT_EQ(Write("x"), Case().Answer);
-    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
-    const fs::file_status entry = fs::symlink_status("search/x.pls");
-    if (Case().Answer) {
-        EXPECT_TRUE(fs::is_regular_file(entry));
-        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    std::optional<std::string> error;
+    if (Case().Error) {
+        error = WriteError("x");
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(Case().Error), std::string::npos) << *error;
     } else {
-        ASSERT_TRUE(fs::is_symlink(entry));
-        EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
-        EXPECT_TRUE(Dialogs.Messages.empty());
+        EXPECT_EQ(Write("x"), Case().Answer);
     }
-    EXPECT_EQ(bkwtest::ReadFileBytes("outside"), outsideBytes);
+
+    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+    ASSERT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
+    EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
+    const bool written = Case().Answer && !Case().Error;
+    EXPECT_EQ(Dialogs.Messages.size(), written ? 1u : 0u);
+    if (written) {
+        EXPECT_EQ(bkwtest::ReadFileBytes(Case().Written), bkwtest::ExpectedTwoPlayers());
+        if (modeBefore) {
+            EXPECT_EQ(fs::status(Case().Written).permissions(), *modeBefore);
+        }
+    }
+    for (const char* other : {"outside", "open777"}) {
+        if (!written || fs::path(other) != fs::path(Case().Written)) {
+            EXPECT_EQ(bkwtest::ReadFileBytes(other), OutsideBytes) << other;
+        }
+    }
+    EXPECT_EQ(fs::exists("search/missing.pls"),
+              written && fs::path(Case().LinkTo) == "missing.pls");
+    EXPECT_TRUE(fs::is_empty("folder"));
+    EXPECT_EQ(TemporariesBelow("."), std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LinkAtThePath,
+    EachNewFileWith(std::vector<TLinkCase>{
+        {"DanglingDeclined", "missing.pls", false, nullptr, nullptr},
+        {"DanglingAccepted", "missing.pls", true, "search/missing.pls", nullptr},
+        {"DanglingIntoAMissingFolder", "../nowhere/x.pls", true, nullptr,
+         "Cannot create file \"search/x.pls\": No such file or directory."},
+        {"LoopDeclined", "x.pls", false, nullptr, nullptr},
+        {"LoopAccepted", "x.pls", true, nullptr,
+         "Cannot create file \"search/x.pls\": Too many levels of symbolic links."},
+        {"ToAFileOutsideDeclined", "../outside", false, nullptr, nullptr},
+        {"ToAFileOutsideAccepted", "../outside", true, "outside", nullptr},
+        {"ToAFileOfMode0777", "../open777", true, "open777", nullptr},
+        {"ThroughASecondLink", "chain", true, "outside", nullptr},
+        {"ToAFolder", "../folder", true, nullptr,
+         "Cannot create file \"search/x.pls\": it is a folder, not a file."},
+    }),
+    CaseName<LinkAtThePath::ParamType>);
+
+// A FIFO or a device at the name, or behind a link there, is no file to write: after the
+// question it is refused and left as it is (a link to /dev/null must not replace the device).
+struct TSpecialCase {
+    const char* Label;
+    bool Link; // search/x.pls links to the special file, which is elsewhere
+    const char* Error;
+};
+
+class SpecialFileAtThePath : public EachNewFile<TSpecialCase> {};
+
+TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
+    if (Case().Link)
+        fs::create_symlink("/dev/null", "search/x.pls");
+    else
+        ASSERT_EQ(mkfifo("search/x.pls", 0644), 0);
+    Dialogs.Answer = true;
+
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, std::string("Cannot create file \"search/x.pls\": ") + Case().Error);
+    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+    EXPECT_TRUE(Dialogs.Messages.empty());
+    if (Case().Link) {
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
+        EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    } else {
+        EXPECT_TRUE(fs::is_fifo(fs::symlink_status("search/x.pls")));
+    }
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, LinkAtThePath,
-                         EachNewFileWith(std::vector<TLinkCase>{
-                             {"DanglingDeclined", "missing.pls", false},
-                             {"DanglingAccepted", "missing.pls", true},
-                             {"LoopDeclined", "x.pls", false},
-                             {"LoopAccepted", "x.pls", true},
-                             {"ToAFileOutsideDeclined", "../outside", false},
-                             {"ToAFileOutsideAccepted", "../outside", true},
+INSTANTIATE_TEST_SUITE_P(Entries, SpecialFileAtThePath,
+                         EachNewFileWith(std::vector<TSpecialCase>{
+                             {"Fifo", false, "it is a FIFO, not a file."},
+                             {"LinkToTheNullDevice", true, "it is a character device, not a file."},
                          }),
-                         CaseName<LinkAtThePath::ParamType>);
+                         CaseName<SpecialFileAtThePath::ParamType>);
 
 struct TPermissionsCase {
     const char* Label;
@@ -502,19 +635,60 @@ TEST_P(ReplacedFile, KeepsItsPermissions) {
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
-constexpr fs::perms Perms(unsigned bits) {
-    return static_cast<fs::perms>(bits);
-}
-
 INSTANTIATE_TEST_SUITE_P(Modes, ReplacedFile,
                          EachNewFileWith(std::vector<TPermissionsCase>{
                              {"GroupRead0640", Perms(0640)},
                              {"OwnerOnly0600", Perms(0600)},
-                             {"ReadOnly0444", Perms(0444)},
                              {"Executable0755", Perms(0755)},
                              {"OthersRead0604", Perms(0604)},
                          }),
                          CaseName<ReplacedFile::ParamType>);
+
+// An existing file the user may not write is refused, as a truncating write would be, and keeps
+// its bytes; through a link too. Root may write any file, so as root the write runs in a child
+// that first becomes "nobody". The folder is open to all: only the file's mode refuses.
+struct TReadOnlyCase {
+    const char* Label;
+    const char* File;   // the read-only file, from the working directory
+    const char* LinkTo; // what search/x.pls links to, or null when the file is search/x.pls
+};
+
+class ReadOnlyFile : public EachNewFile<TReadOnlyCase> {
+protected:
+    // In the child: 0 when the write was refused with the system's reason and changed nothing.
+    [[noreturn]] void WriteAsUnprivilegedUser() {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+            std::fprintf(stderr, "cannot drop privileges\n");
+            std::_Exit(2);
+        }
+        Dialogs.Answer = true;
+        const std::optional<std::string> error = WriteError("x");
+        std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+        const bool kept = bkwtest::ReadFileBytes(Case().File) == OldBytes &&
+                          Dialogs.Messages.empty() && TemporariesBelow(".").empty();
+        std::_Exit(kept ? 0 : 1);
+    }
+};
+
+TEST_P(ReadOnlyFile, IsRefusedWithTheSystemsReasonAndKeepsItsBytes) {
+    fs::permissions("search", Perms(0777));
+    bkwtest::WriteFileBytes(Case().File, OldBytes);
+    fs::permissions(Case().File, Perms(0444));
+    if (Case().LinkTo)
+        fs::create_symlink(Case().LinkTo, "search/x.pls");
+
+    EXPECT_EXIT(WriteAsUnprivilegedUser(), ::testing::ExitedWithCode(0),
+                "Cannot replace file \"search/x\\.pls\": Permission denied\\.");
+    EXPECT_EQ(bkwtest::ReadFileBytes(Case().File), OldBytes);
+    EXPECT_EQ(fs::status(Case().File).permissions(), Perms(0444));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ReadOnlyFile,
+                         EachNewFileWith(std::vector<TReadOnlyCase>{
+                             {"AtTheName", "search/x.pls", nullptr},
+                             {"ThroughALink", "outside", "../outside"},
+                         }),
+                         CaseName<ReadOnlyFile::ParamType>);
 
 struct TUmaskCase {
     const char* Label;

@@ -1,7 +1,7 @@
 // The search-file writer's seams for tests: how the new file is made, and hooks inside a write.
 #pragma once
 
-#include "savegame/bkwFileCalls.h"
+#include "files/bkwPendingFile.h"
 
 #include <filesystem>
 #include <ostream>
@@ -23,19 +23,20 @@ inline constexpr TNewFile BothNewFileModes[] = {TNewFile::nfUnnamedWhereAvailabl
 class TPendingFileSeamsScope {
 public:
     explicit TPendingFileSeamsScope(TNewFile mode) {
-        bkw::filecalls::PendingFileSeams().NamedOnly = mode == TNewFile::nfNamedOnly;
+        bkw::files::PendingFileSeams().NamedOnly = mode == TNewFile::nfNamedOnly;
     }
-    ~TPendingFileSeamsScope() { bkw::filecalls::PendingFileSeams() = {}; }
+    ~TPendingFileSeamsScope() { bkw::files::PendingFileSeams() = {}; }
     TPendingFileSeamsScope(const TPendingFileSeamsScope&) = delete;
     TPendingFileSeamsScope& operator=(const TPendingFileSeamsScope&) = delete;
 
-    bkw::filecalls::TPendingFileSeams& Seams() { return bkw::filecalls::PendingFileSeams(); }
+    bkw::files::TPendingFileSeams& Seams() { return bkw::files::PendingFileSeams(); }
 };
 
 // True when a new file in `dir` is unnamed until placed: not on Windows, nor on a file system
-// without O_TMPFILE.
+// without O_TMPFILE. Like every new file, the probe first removes the abandoned temporary files
+// in `dir`: ask before making any.
 inline bool UnnamedFilesIn(const std::filesystem::path& dir) {
-    const bkw::filecalls::TPendingFile probe(dir / "probe");
+    const bkw::files::TPendingFile probe(dir / "probe", false);
     return probe.Unnamed();
 }
 

@@ -1,10 +1,11 @@
 // Search files on Windows: they go to the search directory below the working directory, names
 // that would leave it or that Windows cannot hold as a file are refused, an existing file is
-// replaced in one step, and a temporary file in use is never truncated.
+// replaced in one step unless it is read-only, and a temporary file in use is never touched.
 #include "SaveGameBuilder.h"
 #include "WinHandle.h"
-#include "savegame/bkwCommon.h"
-#include "savegame/bkwFileCalls.h"
+#include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
+#include "files/bkwNewFile.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -162,24 +164,46 @@ TEST_F(SearchDirectory, FileHeldOpenByAnotherProgramKeepsItsBytes) {
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
 }
 
-// A run writing the same name holds its temporary file open without sharing: the next run must
-// not truncate or remove it, and fails instead.
+// A run writing the same name holds its temporary file open without sharing: the next run writes
+// under a name of its own and neither truncates nor removes that file. Once that run is gone its
+// file is stale, and the next write removes it.
 TEST_F(SearchDirectory, TemporaryFileInUseIsNeitherTruncatedNorRemoved) {
-    const fs::path temporary = bkw::filecalls::TemporaryPathFor(bkw::SearchFilePath("list"));
+    const fs::path temporary = fs::path(L"search") / bkw::files::TemporaryName();
     const std::vector<std::uint8_t> partial(3000, 0x77);
     bkwtest::WriteFileBytes(temporary, partial);
     {
         const bkwtest::TWinHandle live(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(live.IsOpen()) << "error " << GetLastError();
-        EXPECT_THROW(Write(TSearchFileKind::skPlayerSearch, "list"), bkw::TWriteError);
+        ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+        EXPECT_TRUE(fs::exists(temporary));
     }
     EXPECT_EQ(bkwtest::ReadFileBytes(temporary), partial);
-    EXPECT_FALSE(fs::exists(Work / "search" / "list.pls"));
-    EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "search" / "list.pls"),
+              Expected(TSearchFileKind::skPlayerSearch));
 
-    // Once that run is gone its file is stale, and the next write removes it.
+    ASSERT_TRUE(Write(TSearchFileKind::skShortList, "list"));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+// A read-only file is not written, not even by an administrator: the system's reason, and the
+// old bytes stay.
+TEST_F(SearchDirectory, ReadOnlyFileIsRefusedAndKeepsItsBytes) {
     ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+    const fs::path path = Work / "search" / "list.pls";
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        Write(TSearchFileKind::skShortList, "list");
+        ADD_FAILURE() << "a read-only file was replaced";
+    } catch (const bkw::TWriteError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot replace file \"search\\list.pls\": " +
+                      bkw::ErrorText(std::error_code(ERROR_ACCESS_DENIED, std::system_category())) +
+                      ".");
+        EXPECT_EQ(error.Code().value(), ERROR_ACCESS_DENIED);
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skPlayerSearch));
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
 }
 

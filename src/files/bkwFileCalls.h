@@ -1,0 +1,76 @@
+// The system's file calls, written once per platform: bkwFileCalls_posix.cpp and
+// bkwFileCalls_win32.cpp, one of which CMakeLists.txt builds. Paths from text and as text, the
+// system's error texts and name rules, the savegame's look-up, open, seek and length, and where a
+// write to a path goes. The new file itself is bkwNewFile.h.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace bkw::files {
+
+// --- Paths, names and errors ----------------------------------------------------------------
+
+// The path a text names. On Windows the text is UTF-8 and the path UTF-16 (a byte sequence that is
+// not UTF-8 becomes U+FFFD); elsewhere the text's bytes are the path's bytes, whatever they are.
+std::filesystem::path PathFromUtf8(std::string_view text);
+
+// The path a UTF-16 text names (a window's text): UTF-16 on Windows, its UTF-8 bytes elsewhere.
+std::filesystem::path PathFromUtf16(std::u16string_view text);
+
+// A path as message text: UTF-8 on Windows, the path's own bytes elsewhere.
+std::string PathText(const std::filesystem::path& path);
+
+// The system's text for an error, as the system words it.
+std::string SystemErrorText(const std::error_code& error);
+
+// True for the errors that say nothing is at a path (on Windows also: a folder on the way is
+// missing). Every other failure to find a file is a fault with its own reason.
+bool IsMissingFile(const std::error_code& error);
+
+// True when `name` names one file in a folder on this platform (bkwFileNames.h), and the rule.
+bool IsPlainFileName(const std::filesystem::path& name);
+const char* PlainFileNameRule();
+
+// --- The savegame -----------------------------------------------------------------------------
+
+// True when an entry is at `path`, its links followed; false only when nothing is there. Any other
+// failure of the look-up (no search permission, a loop of links, a path too long) raises
+// TOpenError with the system's reason.
+bool FileExists(const std::filesystem::path& path);
+
+// An existing regular file opened for reading, sharing reading and writing with other programs,
+// without waiting for a writer or a device. Raises TOpenError with the system's reason, or saying
+// what the path names when it is not a regular file ("it is a FIFO, not a savegame").
+std::FILE* OpenForReading(const std::filesystem::path& path);
+
+bool SeekTo(std::FILE* file, std::int64_t offset);
+
+// The file's length, leaving it positioned at its start; -1 when it cannot be positioned.
+std::int64_t Length(std::FILE* file);
+
+// --- Where a write goes -----------------------------------------------------------------------
+// Each call raises std::system_error with the system's error when it fails.
+
+enum class TEntryKind { ekMissing, ekFile, ekFolder, ekSpecial };
+
+// What a write to a path writes: the file its links lead to, which may not exist yet.
+struct TDestination {
+    std::filesystem::path File;
+    TEntryKind Kind = TEntryKind::ekMissing;
+    const char* What = ""; // for ekSpecial: "a FIFO", ...
+    std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of ekFile, on POSIX
+};
+
+// Follows the links at `path` to the entry a truncating write would write (a link whose target
+// does not exist leads to that target). A loop or more than 40 links is ELOOP.
+TDestination FollowLinks(const std::filesystem::path& path);
+
+// Why the user may not write the existing file `file`, or nothing when he may.
+std::error_code WriteAccess(const std::filesystem::path& file);
+
+} // namespace bkw::files

@@ -1,0 +1,177 @@
+// The file calls on POSIX systems.
+#include "files/bkwFileCalls.h"
+
+#include "files/bkwFileError.h"
+#include "files/bkwFileNames.h"
+#include "files/bkwPosix.h"
+#include "files/bkwText.h"
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bkw::files {
+
+using namespace posix;
+
+namespace {
+
+// The kernel's own limit on the links it follows in one path.
+constexpr int MaxLinks = 40;
+
+const char* KindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    return "a special file";
+}
+
+// The path a link at `link` points to, relative to the link's folder where it is relative.
+std::filesystem::path LinkTarget(const std::filesystem::path& link) {
+    std::vector<char> buffer(256);
+    for (;;) {
+        const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
+        if (length < 0)
+            ThrowErrno(errno);
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            const std::filesystem::path target(std::string(buffer.data(), length));
+            return target.is_absolute() ? target : link.parent_path() / target;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace
+
+// --- Paths, names and errors ----------------------------------------------------------------
+
+std::filesystem::path PathFromUtf8(std::string_view text) {
+    return std::filesystem::path(std::string(text));
+}
+
+std::filesystem::path PathFromUtf16(std::u16string_view text) {
+    return std::filesystem::path(Utf8FromUtf16(text));
+}
+
+std::string PathText(const std::filesystem::path& path) {
+    return path.native();
+}
+
+std::string SystemErrorText(const std::error_code& error) {
+    return error.message();
+}
+
+bool IsMissingFile(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory;
+}
+
+bool IsPlainFileName(const std::filesystem::path& name) {
+    return IsPosixFileName(name.native());
+}
+
+const char* PlainFileNameRule() {
+    return PosixFileNameRule;
+}
+
+// --- The savegame -----------------------------------------------------------------------------
+
+bool FileExists(const std::filesystem::path& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0)
+        return true;
+    if (errno == ENOENT)
+        return false;
+    throw OpenError(path, ErrnoCode(errno));
+}
+
+std::FILE* OpenForReading(const std::filesystem::path& path) {
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (fd < 0) {
+        const int error = errno;
+        // A socket cannot be opened at all; say what it is rather than ENXIO.
+        if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+            throw OpenError(path,
+                            "it is " + std::string(KindOf(status.st_mode)) + ", not a savegame");
+        throw OpenError(path, ErrnoCode(error));
+    }
+    if (fstat(fd, &status) != 0) {
+        const int error = errno;
+        close(fd);
+        throw OpenError(path, ErrnoCode(error));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(fd);
+        throw OpenError(path, "it is " + std::string(KindOf(status.st_mode)) + ", not a savegame");
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    std::FILE* file = nullptr;
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        (file = fdopen(fd, "rb")) == nullptr) {
+        const int error = errno;
+        close(fd);
+        throw OpenError(path, ErrnoCode(error));
+    }
+    return file;
+}
+
+bool SeekTo(std::FILE* file, std::int64_t offset) {
+    return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
+}
+
+std::int64_t Length(std::FILE* file) {
+    if (fseeko(file, 0, SEEK_END) != 0)
+        return -1;
+    const std::int64_t size = ftello(file);
+    return SeekTo(file, 0) ? size : -1;
+}
+
+// --- Where a write goes -----------------------------------------------------------------------
+
+TDestination FollowLinks(const std::filesystem::path& path) {
+    TDestination destination{path};
+    for (int links = 0;; ++links) {
+        struct stat entry {};
+        if (lstat(destination.File.c_str(), &entry) != 0) {
+            if (errno != ENOENT)
+                ThrowErrno(errno);
+            return destination;
+        }
+        if (!S_ISLNK(entry.st_mode)) {
+            if (S_ISREG(entry.st_mode)) {
+                destination.Kind = TEntryKind::ekFile;
+                destination.Permissions = static_cast<std::filesystem::perms>(entry.st_mode) &
+                                          std::filesystem::perms::all;
+            } else {
+                destination.Kind =
+                    S_ISDIR(entry.st_mode) ? TEntryKind::ekFolder : TEntryKind::ekSpecial;
+                destination.What = KindOf(entry.st_mode);
+            }
+            return destination;
+        }
+        if (links == MaxLinks)
+            ThrowErrno(ELOOP);
+        destination.File = LinkTarget(destination.File);
+    }
+}
+
+std::error_code WriteAccess(const std::filesystem::path& file) {
+    if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
+        return {};
+    return ErrnoCode(errno);
+}
+
+} // namespace bkw::files

@@ -1,0 +1,82 @@
+// The process around a program, written once per platform (bkwProcess_posix.cpp and
+// bkwProcess_win32.cpp, one of which CMakeLists.txt builds; bkwProcess.cpp is shared): its start,
+// its arguments, and its standard streams, whose every write is checked.
+#pragma once
+
+#include <cstddef>
+#include <streambuf>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace bkw::files {
+
+// The first thing a program does. Each of the standard descriptors 0-2 that is closed is opened
+// on the null device, so that no file the program opens takes its number (a new search file as
+// descriptor 2 would get the messages meant for the user). Descriptors 1 and 2 get it read-only:
+// a write to them still fails, as it would have on the closed descriptor, instead of vanishing.
+// The file-size signal SIGXFSZ is ignored, so that a write past the limit (ulimit -f) is a write
+// error that the program reports, not the end of the program.
+void PrepareProcess();
+
+// The arguments after the program's name, as UTF-8 on Windows: read as the UTF-16 text the user
+// typed (the ANSI code page's best-fit mapping would turn characters it lacks into look-alikes,
+// fullwidth digits into digits). Elsewhere argv's bytes.
+std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
+
+bool StdinIsTerminal();
+
+// While it lives, a Windows console shows the program's UTF-8 messages as UTF-8; then it gets its
+// code page back. Nothing elsewhere.
+class TUtf8Console {
+public:
+    TUtf8Console();
+    ~TUtf8Console();
+    TUtf8Console(const TUtf8Console&) = delete;
+    TUtf8Console& operator=(const TUtf8Console&) = delete;
+
+private:
+    unsigned FPreviousCodePage = 0;
+};
+
+inline constexpr int StandardOutput = 1;
+inline constexpr int StandardError = 2;
+
+// Writes all of `size` bytes to descriptor `fd`; the system's error when it cannot.
+std::error_code WriteToDescriptor(int fd, const char* data, std::size_t size);
+
+// Closes descriptor `fd`, reporting an error the system kept for the close (a full disk on a
+// network file system). A descriptor that was closed already is no error.
+std::error_code CloseDescriptor(int fd);
+
+// A standard stream as a stream buffer whose every write is checked. The first failure is kept;
+// from then on the stream is bad and takes nothing more.
+class TCheckedOutput : public std::streambuf {
+public:
+    explicit TCheckedOutput(int fd) : FFd(fd) {}
+    ~TCheckedOutput() override { sync(); }
+    TCheckedOutput(const TCheckedOutput&) = delete;
+    TCheckedOutput& operator=(const TCheckedOutput&) = delete;
+
+    // The first write that failed, if one did.
+    const std::error_code& Error() const { return FError; }
+
+    // Writes what is buffered and closes the descriptor; the first error of all the writes and
+    // the close.
+    std::error_code Close();
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* data, std::streamsize count) override;
+    int sync() override;
+
+private:
+    bool Drain();
+
+    int FFd;
+    std::string FBuffer;
+    std::error_code FError;
+    bool FClosed = false;
+};
+
+} // namespace bkw::files
