@@ -187,6 +187,11 @@ void TfsMaskEdit::focusInEvent(QFocusEvent* event) {
     if (entered)
         FTextOnEnter = displayText();
     QLineEdit::focusInEvent(event);
+    // Entered from the keyboard, the whole text is selected, so that typing replaces it. Qt would
+    // put the cursor on the first position in overwrite mode instead, and "85" typed into "100"
+    // would give 850. A click still places the cursor.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        selectAll();
 }
 
 // Focus moved away by code, or by a way the event hook does not see: take it back.
