@@ -298,7 +298,7 @@ void TMainForm::ExitItemClick() {
 
 void TMainForm::AboutItemClick() {
     if (FAboutForm != nullptr)
-        FAboutForm->open();
+        FAboutForm->exec();
 }
 
 void TMainForm::btGenerateClick() {

@@ -342,6 +342,7 @@ private slots:
     void longFileNameIsWholeInTheErrorBox();
 
     void aboutOpensTheAboutWindowModally();
+    void aboutKeepsTheActivation();
     void exitClosesTheWindow();
 
 private:
@@ -1513,17 +1514,51 @@ void TMainFormTest::longFileNameIsWholeInTheErrorBox() {
     QCOMPARE(SearchFiles(), QStringList());
 }
 
+// "About" runs the About window application-modal until it closes: the command returns only then.
 void TMainFormTest::aboutOpensTheAboutWindowModally() {
     Form().AboutItem->trigger(); // no About window yet: nothing happens
     TAboutForm about(&Form());
     Form().SetAboutForm(&about);
     QVERIFY(!about.isVisible());
+    bool modal = false;
+    QString version;
+    QTimer::singleShot(0, &about, [&] {
+        modal = about.isVisible() && about.windowModality() == Qt::ApplicationModal &&
+                QApplication::activeModalWidget() == &about;
+        version = about.findChild<QLabel*>("laVersion")->text();
+        QTest::keyClick(&about, Qt::Key_Escape);
+    });
+    QTimer::singleShot(10000, &about, &QDialog::accept); // Escape must close it, not this
     Form().AboutItem->trigger();
-    QVERIFY(about.isVisible());
-    QVERIFY(about.isModal());
-    about.reject();
+    QVERIFY(modal);
+    QVERIFY(version.startsWith("BKW "));
+    QCOMPARE(about.result(), int(QDialog::Rejected));
     QVERIFY(!about.isVisible());
     QCOMPARE(Messages(), QStringList());
+}
+
+// Under a window manager, the main window asked for the activation (as a press on it asks the
+// window manager) passes it back to the About window, which then takes Escape.
+void TMainFormTest::aboutKeepsTheActivation() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a window manager: run on xcb (the window manager stage)");
+    TAboutForm about(&Form());
+    Form().SetAboutForm(&about);
+    bool active = false;
+    bool keptActive = false;
+    QTimer::singleShot(0, &about, [&] {
+        active = QTest::qWaitForWindowActive(&about);
+        Form().activateWindow();
+        QTest::qWait(300);
+        keptActive = QGuiApplication::focusWindow() == about.windowHandle();
+        if (QWindow* focused = QGuiApplication::focusWindow())
+            QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    QTimer::singleShot(10000, &about, &QDialog::accept);
+    Form().AboutItem->trigger();
+    QVERIFY(active);
+    QVERIFY(keptActive);
+    QCOMPARE(about.result(), int(QDialog::Rejected));
 }
 
 void TMainFormTest::exitClosesTheWindow() {
