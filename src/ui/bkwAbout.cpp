@@ -1,5 +1,6 @@
 #include "ui/bkwAbout.h"
 
+#include "ui/bkwFlatCtrls.h"
 #include "version/bkwVersion.h"
 
 #include <QFrame>
@@ -27,10 +28,11 @@ constexpr int ClientHeight = 250;
 
 constexpr int SmallestPixelHeight = 8;
 
-// Tahoma where it is installed, else DejaVu Sans (Debian's), which is wider and taller.
+// Tahoma where it is installed, else the next sans fallback, such as DejaVu Sans (Debian's),
+// which is wider and taller.
 QFont TahomaFont(int pixelHeight) {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(SansFallbackFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     return font;

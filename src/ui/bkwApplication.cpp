@@ -9,6 +9,7 @@ namespace bkw::ui {
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window caption.
     setApplicationName(Title);
+    InstallSansFallbacks();
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

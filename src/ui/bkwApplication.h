@@ -8,9 +8,9 @@
 
 namespace bkw::ui {
 
-// Sets the program's title and guards the event loop: a press that would take the focus out
-// of an incomplete masked field is refused, and an error escaping an event handler is shown
-// in the error box while the program keeps running.
+// Sets the program's title and guards the event loop: a press that would take the
+// focus out of an incomplete masked field is refused, and an error escaping an event handler is
+// shown in the error box while the program keeps running.
 class TApplication : public QApplication {
 public:
     static inline const QString Title = QStringLiteral("BKW");

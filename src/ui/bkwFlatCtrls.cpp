@@ -1,6 +1,7 @@
 #include "ui/bkwFlatCtrls.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -11,9 +12,29 @@
 
 namespace bkw::ui {
 
+namespace {
+
+QString SystemDialogFamily() {
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+} // namespace
+
+QStringList SansFallbackFamilies() {
+    return {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+            SystemDialogFamily()};
+}
+
+void InstallSansFallbacks() {
+    const QString dialogFamily = SystemDialogFamily();
+    QStringList fallbacks = SansFallbackFamilies();
+    fallbacks.removeAll(dialogFamily);
+    QFont::insertSubstitutions(dialogFamily, fallbacks);
+}
+
 QFont FlatFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(QStringList(QStringLiteral("Verdana")) + SansFallbackFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     return font;

@@ -10,9 +10,12 @@
 #include "ui/bkwFlatCtrls.h"
 #include "ui/bkwMainForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -283,6 +286,8 @@ private slots:
     void cleanup();
 
     void windowIsFixedAndCentred();
+    void everyTextIsInASansFace_data();
+    void everyTextIsInASansFace();
     void menuHasItsCommands();
     void controlsStartAsListed_data();
     void controlsStartAsListed();
@@ -447,6 +452,47 @@ void TMainFormTest::windowIsFixedAndCentred() {
 
     QVERIFY(Load());
     QCOMPARE(Form().MainPanel->geometry(), QRect(0, Form().deMainMenu->height(), 589, 316));
+}
+
+void TMainFormTest::everyTextIsInASansFace_data() {
+    QTest::addColumn<QString>("part");
+    for (const char* part :
+         {"window", "check box", "limit field", "file name", "status bar", "nation field",
+          "nation field's text", "nation list", "menu bar", "menu", "message box", "message text"})
+        QTest::newRow(part) << QString(part);
+}
+
+// The window's font is Verdana. Where a system lacks it, or names a dialog font it lacks (Wine
+// without its own fonts), every text still shows in a sans face, never in the serif one that
+// the system would pick.
+void TMainFormTest::everyTextIsInASansFace() {
+    QFETCH(QString, part);
+    QVERIFY(Load());
+    const std::unique_ptr<QMessageBox> box =
+        TDialogs::NewMessageBox(TMessageKind::mkInformation, "BKW", "None found", &Form());
+    const std::vector<std::pair<QString, QWidget*>> parts = {
+        {"window", &Form()},
+        {"check box", Form().chEU},
+        {"limit field", Form().edAbility},
+        {"file name", Form().plsName},
+        {"status bar", Form().StatusPanel},
+        {"nation field", Form().edNation},
+        {"nation field's text", Form().edNation->lineEdit()},
+        {"nation list", Form().edNation->view()},
+        {"menu bar", Form().deMainMenu},
+        {"menu", Form().FileItem},
+        {"message box", box.get()},
+        {"message text", box->findChild<TMessageText*>()},
+    };
+    QWidget* widget = nullptr;
+    for (const auto& [name, candidate] : parts)
+        if (name == part)
+            widget = candidate;
+    QVERIFY(widget != nullptr);
+    widget->ensurePolished();
+    const QString family = QFontInfo(widget->font()).family();
+    QVERIFY2(FlatFont().families().contains(family),
+             qPrintable(widget->font().families().join(", ") + " gives " + family));
 }
 
 void TMainFormTest::menuHasItsCommands() {
