@@ -286,6 +286,7 @@ private slots:
     void cleanup();
 
     void windowIsFixedAndCentred();
+    void windowHasTheProgramIcon();
     void everyTextIsInASansFace_data();
     void everyTextIsInASansFace();
     void menuHasItsCommands();
@@ -452,6 +453,20 @@ void TMainFormTest::windowIsFixedAndCentred() {
 
     QVERIFY(Load());
     QCOMPARE(Form().MainPanel->geometry(), QRect(0, Form().deMainMenu->height(), 589, 316));
+}
+
+// The icon drawn from the About window's logo, in the sizes of its file; on Windows on the window
+// frame and the taskbar too.
+void TMainFormTest::windowHasTheProgramIcon() {
+    const QList<QSize> sizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}};
+    QCOMPARE(Form().windowIcon().availableSizes(), sizes);
+    QCOMPARE(Form().windowIcon().pixmap(32).toImage(),
+             TApplication::ProgramIcon().pixmap(32).toImage());
+#ifdef _WIN32
+    const auto window = reinterpret_cast<HWND>(Form().winId());
+    QVERIFY(SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0);
+    QVERIFY(SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0);
+#endif
 }
 
 void TMainFormTest::everyTextIsInASansFace_data() {
