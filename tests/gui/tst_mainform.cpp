@@ -325,6 +325,8 @@ private slots:
     void criteriaTextsAfterLoad();
     void selectedNationIsTheShownEntry_data();
     void selectedNationIsTheShownEntry();
+    void typedFirstLettersCompleteTheNation_data();
+    void typedFirstLettersCompleteTheNation();
     void limitTextReachesTheParser_data();
     void limitTextReachesTheParser();
 
@@ -1096,6 +1098,36 @@ void TMainFormTest::selectedNationIsTheShownEntry() {
     Form().edNation->setFocus();
     QTest::keyClick(Form().edNation, Qt::Key_Return);
     QCOMPARE(Form().edNation->count(), 3); // the list takes no typed entries
+}
+
+void TMainFormTest::typedFirstLettersCompleteTheNation_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // after Tab leaves the list
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first letters") << "Bra"
+                                   << "Brazil" << 1;
+    QTest::newRow("one letter") << "F"
+                                << "France" << 2;
+    QTest::newRow("first letters in small letters") << "fra"
+                                                    << "France" << 2;
+    QTest::newRow("no nation begins so") << "Xy"
+                                         << "Xy" << -1;
+}
+
+// The list completes a nation from its first letters, as the README tells players.
+void TMainFormTest::typedFirstLettersCompleteTheNation() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, selected);
+    QVERIFY(Load());
+    Click(Form().chNation);
+    QLineEdit* text = Form().edNation->lineEdit();
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, typed);
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(Form().edNation->currentText(), shown);
+    QCOMPARE(Form().SelectedNation(), selected);
 }
 
 void TMainFormTest::limitTextReachesTheParser_data() {
