@@ -391,6 +391,7 @@ QByteArray EncodeGif(const QImage& image) {
 
 // ---- icon encoder -----------------------------------------------------------------------------
 
+// The lowest `bytes` bytes of value, at most 4, lowest first.
 void AppendLittleEndian(QByteArray& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)
         out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -420,7 +421,7 @@ QByteArray EncodeIconBitmap(const QImage& icon) {
     AppendLittleEndian(out, 32, 2);       // bits per pixel
     AppendLittleEndian(out, 0, 4);        // no compression
     AppendLittleEndian(out, size * size * 4 + size * maskRow, 4);
-    AppendLittleEndian(out, 0, 16); // resolution and palette: none
+    out.append(QByteArray(16, '\0')); // resolution and palette: none
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x)
             AppendLittleEndian(out, image.pixel(x, y), 4);
