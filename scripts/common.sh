@@ -8,7 +8,7 @@ BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugin
 BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
 BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
-BKW_WM_PACKAGES=(xvfb xauth openbox)
+BKW_WM_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
 # Windows: the cross compiler, the sources of Qt's host tools' version, Wine to run the tests,
 # and the archive.
 BKW_CROSS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)

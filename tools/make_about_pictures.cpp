@@ -1,11 +1,14 @@
 // Draws the About window's pictures: the logo (130 x 75, JPEG) and three pictures (175 x 57,
-// 175 x 57, 175 x 56, GIF).
+// 175 x 57, 175 x 56, GIF); and the program icon, the logo's plate on its pitch, at 16, 24, 32,
+// 48 and 256 pixels (bkw0001.ico for Windows, bkw0001.png, the largest, for Linux desktops).
 //
-//   bkw-make-about-pictures OUTDIR        writes logo.jpg, image1.gif, image2.gif, image3.gif
+//   bkw-make-about-pictures OUTDIR        writes logo.jpg, image1.gif, image2.gif, image3.gif,
+//                                         bkw0001.ico and bkw0001.png
 //   bkw-make-about-pictures --check DIR   exits 1 unless the files in DIR are what it draws
 //
 // The drawing uses solid fills without antialiasing, so the output is the same on every run and
-// each picture has few colours; Qt writes the JPEG, the GIF encoder below writes the GIFs.
+// each picture has few colours; Qt writes the JPEG and the PNG, the encoders below write the GIFs
+// and the icon file. The lossless files are checked by their pixels, the others by their bytes.
 #include <QBuffer>
 #include <QColor>
 #include <QCoreApplication>
@@ -16,7 +19,9 @@
 #include <QPainter>
 #include <QPolygon>
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -201,6 +206,49 @@ QImage DrawShortlist() {
     return image;
 }
 
+// ---- the program icon -------------------------------------------------------------------------
+
+const std::array<int, 5> IconSizes = {16, 24, 32, 48, 256};
+
+// The logo's plate with its yellow letters on the pitch, square. From 24 pixels on it reads
+// "BKW"; at 16 the plate fills the icon and holds the "B".
+QImage DrawProgramIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    FillBands(painter, image.rect(), QColor(0, 96, 32), QColor(24, 152, 56), size >= 32 ? 8 : 4);
+    if (size >= 48)
+        DrawPitchMarkings(
+            painter, image.rect().adjusted(size / 16, size / 16, -size / 16 - 1, -size / 16 - 1),
+            size / 8);
+    const std::string name = size >= 24 ? "BKW" : "B";
+    const int padding = size >= 24 ? std::max(2, size / 16) : 0;
+    const int cell = std::max(1, (size - 2 * padding - 4) / BlockTextWidth(name, 1));
+    const QSize text(BlockTextWidth(name, cell), GlyphRows * cell);
+    // The plate's margin around the letters, as much as the icon has room for.
+    const int margin = std::max(1, cell * 3 / 2);
+    const QSize room((size - text.width()) / 2, (size - text.height()) / 2);
+    const QSize margins(std::min(margin, room.width()), std::min(margin, room.height()));
+    const QRect plate(QPoint(room.width() - margins.width(), room.height() - margins.height()),
+                      text + 2 * margins);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(QColor(0, 64, 24));
+    painter.drawRect(plate.adjusted(0, 0, -1, -1));
+    const QPoint origin = plate.topLeft() + QPoint(margins.width(), margins.height());
+    const int shadow = cell / 2;
+    if (shadow > 0 && shadow < std::min(margins.width(), margins.height()))
+        DrawBlockText(painter, name, origin + QPoint(shadow, shadow), cell, QColor(0, 24, 8));
+    DrawBlockText(painter, name, origin, cell, QColor(255, 214, 0));
+    return image;
+}
+
+std::vector<QImage> ProgramIcons() {
+    std::vector<QImage> icons;
+    for (int size : IconSizes)
+        icons.push_back(DrawProgramIcon(size));
+    return icons;
+}
+
 // ---- GIF encoder ------------------------------------------------------------------------------
 
 // The image as palette indices, with a palette of its colours (at most 256).
@@ -341,6 +389,93 @@ QByteArray EncodeGif(const QImage& image) {
     return out;
 }
 
+// ---- icon encoder -----------------------------------------------------------------------------
+
+// The lowest `bytes` bytes of value, at most 4, lowest first.
+void AppendLittleEndian(QByteArray& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out.append(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+QByteArray EncodePng(const QImage& image) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        throw std::runtime_error("PNG writer: " + writer.errorString().toStdString());
+    return out;
+}
+
+// An icon image as Windows stores it in an icon file: a bitmap header, the pixels bottom-up in
+// blue, green, red, alpha, then the transparency mask (all opaque), rows padded to 4 bytes.
+QByteArray EncodeIconBitmap(const QImage& icon) {
+    const QImage image = icon.convertToFormat(QImage::Format_ARGB32);
+    const int size = image.width();
+    const int maskRow = (size + 31) / 32 * 4;
+    QByteArray out;
+    AppendLittleEndian(out, 40, 4);       // header size
+    AppendLittleEndian(out, size, 4);     // width
+    AppendLittleEndian(out, 2 * size, 4); // height of pixels and mask together
+    AppendLittleEndian(out, 1, 2);        // planes
+    AppendLittleEndian(out, 32, 2);       // bits per pixel
+    AppendLittleEndian(out, 0, 4);        // no compression
+    AppendLittleEndian(out, size * size * 4 + size * maskRow, 4);
+    out.append(QByteArray(16, '\0')); // resolution and palette: none
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x)
+            AppendLittleEndian(out, image.pixel(x, y), 4);
+    out.append(QByteArray(size * maskRow, '\0'));
+    return out;
+}
+
+// An icon file with one image per size: bitmaps up to 48 pixels, which every Windows reads, and
+// PNG for 256, as Windows stores its large icons.
+QByteArray EncodeIco(const std::vector<QImage>& icons) {
+    constexpr int HeaderSize = 6;
+    constexpr int EntrySize = 16;
+    std::vector<QByteArray> images;
+    for (const QImage& icon : icons)
+        images.push_back(icon.width() >= 256 ? EncodePng(icon) : EncodeIconBitmap(icon));
+    QByteArray out;
+    AppendLittleEndian(out, 0, 2); // reserved
+    AppendLittleEndian(out, 1, 2); // an icon file
+    AppendLittleEndian(out, static_cast<std::uint32_t>(icons.size()), 2);
+    std::uint32_t offset = HeaderSize + EntrySize * static_cast<std::uint32_t>(icons.size());
+    for (std::size_t i = 0; i < icons.size(); ++i) {
+        const int size = icons[i].width();
+        AppendLittleEndian(out, size >= 256 ? 0 : size, 1); // 0 stands for 256
+        AppendLittleEndian(out, size >= 256 ? 0 : size, 1);
+        AppendLittleEndian(out, 0, 1);  // no palette
+        AppendLittleEndian(out, 0, 1);  // reserved
+        AppendLittleEndian(out, 1, 2);  // planes
+        AppendLittleEndian(out, 32, 2); // bits per pixel
+        AppendLittleEndian(out, static_cast<std::uint32_t>(images[i].size()), 4);
+        AppendLittleEndian(out, offset, 4);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const QByteArray& image : images)
+        out.append(image);
+    return out;
+}
+
+// The images a file holds, as Qt's readers decode them.
+std::vector<QImage> DecodeAll(const QByteArray& bytes, const char* format) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer, format);
+    std::vector<QImage> images;
+    for (;;) {
+        const QImage image = reader.read();
+        if (image.isNull())
+            break;
+        images.push_back(image.convertToFormat(QImage::Format_ARGB32));
+        if (!reader.jumpToNextImage())
+            break;
+    }
+    return images;
+}
+
 QByteArray EncodeJpeg(const QImage& image) {
     QByteArray out;
     QBuffer buffer(&out);
@@ -398,6 +533,27 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
         throw std::runtime_error("cannot write " + path.toStdString());
 }
 
+// The program icon's files. Their encoders may differ between Qt builds, so a file is current
+// when it decodes to the drawn images.
+struct TIconFile {
+    const char* FileName;
+    const char* Format;
+    std::vector<QImage> Images;
+    QByteArray Bytes;
+};
+
+std::vector<TIconFile> IconFiles() {
+    const std::vector<QImage> icons = ProgramIcons();
+    std::vector<TIconFile> files = {
+        {"bkw0001.ico", "ico", icons, EncodeIco(icons)},
+        {"bkw0001.png", "png", {icons.back()}, EncodePng(icons.back())},
+    };
+    for (const TIconFile& file : files)
+        if (DecodeAll(file.Bytes, file.Format) != file.Images)
+            throw std::runtime_error(std::string(file.FileName) + " does not decode to its icons");
+    return files;
+}
+
 int Run(const QStringList& arguments) {
     const bool check = arguments.size() == 3 && arguments[1] == "--check";
     if (!check && arguments.size() != 2) {
@@ -406,16 +562,25 @@ int Run(const QStringList& arguments) {
     }
     const QString directory = arguments.back() + '/';
     int stale = 0;
+    const auto reportStale = [&stale](const QString& path) {
+        std::fprintf(stderr, "%s differs from what bkw-make-about-pictures draws\n",
+                     qPrintable(path));
+        ++stale;
+    };
     for (const TPicture& picture : Pictures) {
         const QByteArray bytes = Encode(picture);
         const QString path = directory + picture.FileName;
-        if (!check) {
+        if (!check)
             WriteAll(path, bytes);
-        } else if (ReadAll(path) != bytes) {
-            std::fprintf(stderr, "%s differs from what bkw-make-about-pictures draws\n",
-                         qPrintable(path));
-            ++stale;
-        }
+        else if (ReadAll(path) != bytes)
+            reportStale(path);
+    }
+    for (const TIconFile& file : IconFiles()) {
+        const QString path = directory + file.FileName;
+        if (!check)
+            WriteAll(path, file.Bytes);
+        else if (DecodeAll(ReadAll(path), file.Format) != file.Images)
+            reportStale(path);
     }
     return stale == 0 ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 # Qt, built once and cached, then bkw0001.exe, bkw-search.exe and the tests), runs the tests under
 # Wine on a virtual X display in a throw-away prefix, checks that bkw-search.exe and the real
 # bkw0001.exe write byte for byte the search files the Linux build writes, and makes the player's
-# archive (scripts/windows-package.sh, into dist/) and checks it in a fresh prefix. Needs ROOT and
+# archive (scripts/windows-package.sh, into dist/) and checks it in a fresh prefix, unpacked into
+# a Cyrillic user folder: the version, a run of the window program, About, fonts. Needs ROOT and
 # JOBS, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave and bkw-search.
 set -euo pipefail
 
@@ -57,17 +58,18 @@ export DISPLAY
 unset WAYLAND_DISPLAY
 
 export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# new_prefix DIR: a fresh Wine prefix set up like a player's Windows, for the rest of the stage.
-# Windows draws every window on one Wine desktop instead of each on its own X window. Wine's own
-# fonts are where Windows keeps its fonts; Verdana (the main window's font), which Windows has and
-# Wine has not, is DejaVu Sans, as on Linux, and so is Tahoma (the About window's) should Wine's
-# own Tahoma be missing.
+# new_prefix DIR [player]: a fresh Wine prefix, for the rest of the stage. Windows draws every
+# window on one Wine desktop instead of each on its own X window. The tests' prefix is set up like
+# a player's Windows: Wine's own fonts are where Windows keeps its fonts; Verdana (the main
+# window's font), which Windows has and Wine has not, is DejaVu Sans, as on Linux, and so is
+# Tahoma (the About window's) should Wine's own Tahoma be missing. A player's prefix is left as
+# Wine makes it: without Verdana, and on Debian without Wine's own fonts such as Tahoma.
 new_prefix() {
     export WINEPREFIX=$1
+    local kind=${2:-tests}
     PREFIXES+=("$WINEPREFIX")
     mkdir -p "$WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
-    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     cat >"$WORK/prefix.reg" <<'EOF'
 REGEDIT4
 
@@ -76,11 +78,16 @@ REGEDIT4
 
 [HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops]
 "Default"="1024x768"
+EOF
+    if [ "$kind" = tests ]; then
+        cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+        cat >>"$WORK/prefix.reg" <<'EOF'
 
 [HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
 "Verdana"="DejaVu Sans"
 "Tahoma"="DejaVu Sans"
 EOF
+    fi
     wine regedit /S "$(winepath -w "$WORK/prefix.reg")" >/dev/null 2>&1 ||
         fail "regedit could not set up $WINEPREFIX"
     # The settings hold from the next start of the prefix; then one wineserver for the stage.
@@ -198,14 +205,32 @@ unzip -p "$archive" licenses/README.txt | grep -q "bkw-$version-source.tar.gz" |
     fail "the archive's licenses/README.txt does not name the source archive bkw-$version-source.tar.gz"
 lap "$(basename "$archive") is reproducible: a second build gave the same bytes"
 
-# The archive, unpacked into the game's folder in a fresh prefix, as a player would.
+# The archive, unpacked into the game's folder in a fresh prefix, as a player would, in a user
+# folder outside the ANSI code page, as many of the game's players have.
 WINEPREFIX=$WORK/prefix wineserver -k
-new_prefix "$WORK/player-prefix"
-player_game="$WINEPREFIX/drive_c/Games/Championship Manager 00-01"
+new_prefix "$WORK/player-prefix" player
+player_game="$WINEPREFIX/drive_c/users/Иван/Games/CM 00-01 Édition"
 mkdir -p "$player_game/search"
 unzip -q "$archive" -d "$player_game"
 printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
 [ "$printed" = "bkw-search $version" ] ||
-    fail "bkw-search.exe --version from the archive printed \"$printed\", not \"bkw-search $version\""
+    fail "bkw-search.exe --version in $player_game printed \"$printed\", not \"bkw-search $version\""
 smoke_run "$player_game"
-lap "$(basename "$archive") checked: bkw-search.exe $version, bkw0001.exe wrote the Linux build's file"
+
+# player_test PROGRAM FUNCTIONS...: those test functions of a window test, run beside the
+# programs in the player's game folder.
+player_test() {
+    local program=$1
+    shift
+    cp "$BUILD/tests/gui/$program.exe" "$player_game/"
+    (cd "$player_game" && wine "$program.exe" "$@" -o "$program.txt,txt" >/dev/null 2>&1) || {
+        tr -d '\r' <"$player_game/$program.txt" >&2
+        fail "$program.exe $* failed in $player_game"
+    }
+    rm -f "$player_game/$program.exe" "$player_game/$program.txt"
+}
+# The About window's version read from that folder; its frame; the window's texts in sans faces
+# and its icon, in a prefix without Verdana and Tahoma.
+player_test tst_about showingTwiceRebuildsTheVersionLabel windowIsFixedWithoutBorderButtons
+player_test tst_mainform everyTextIsInASansFace windowHasTheProgramIcon
+lap "$(basename "$archive") checked in $player_game: bkw-search.exe and About show $version, bkw0001.exe wrote the Linux build's file, the texts are in sans faces"

@@ -1,5 +1,6 @@
 #include "ui/bkwAbout.h"
 
+#include "ui/bkwFlatCtrls.h"
 #include "version/bkwVersion.h"
 
 #include <QFrame>
@@ -27,10 +28,11 @@ constexpr int ClientHeight = 250;
 
 constexpr int SmallestPixelHeight = 8;
 
-// Tahoma where it is installed, else DejaVu Sans (Debian's), which is wider and taller.
+// Tahoma where it is installed, else the next sans fallback, such as DejaVu Sans (Debian's),
+// which is wider and taller.
 QFont TahomaFont(int pixelHeight) {
     QFont font;
-    font.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(SansFallbackFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelHeight);
     return font;
@@ -59,9 +61,10 @@ QLabel* NewPicture(QWidget* parent, const char* name, const QRect& geometry,
     return picture;
 }
 
-QLabel* NewCentredLabel(QWidget* parent, const QRect& geometry, const QString& text,
-                        int fontPixelHeight) {
+QLabel* NewCentredLabel(QWidget* parent, const char* name, const QRect& geometry,
+                        const QString& text, int fontPixelHeight) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     label->setGeometry(geometry);
     label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     label->setFont(FittingTahomaFont(fontPixelHeight, text, geometry.size()));
@@ -86,12 +89,11 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     Image = NewPicture(MainPanel, "Image", QRect(10, 10, 130, 75), ":/about/logo.jpg");
 
-    laVersion = NewCentredLabel(MainPanel, QRect(10, 89, 231, 26), QString(), 21);
-    laVersion->setObjectName("laVersion");
+    laVersion = NewCentredLabel(MainPanel, "laVersion", QRect(10, 89, 231, 26), QString(), 21);
 
-    NewCentredLabel(MainPanel, QRect(10, 120, 231, 37),
+    NewCentredLabel(MainPanel, "laProgram", QRect(10, 120, 231, 37),
                     "savegame utility for\nChampionship Manager 00/01", 13);
-    NewCentredLabel(MainPanel, QRect(10, 158, 231, 46),
+    NewCentredLabel(MainPanel, "laAuthors", QRect(10, 158, 231, 46),
                     "Written by the BKW contributors\nMIT licence; the source code is\n"
                     "in " BKW_SOURCE_ARCHIVE,
                     13);
@@ -100,7 +102,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     Image2 = NewPicture(MainPanel, "Image2", QRect(255, 65, 175, 57), ":/about/image2.gif");
     Image3 = NewPicture(MainPanel, "Image3", QRect(255, 125, 175, 56), ":/about/image3.gif");
 
-    NewCentredLabel(MainPanel, QRect(225, 200, 206, 37),
+    NewCentredLabel(MainPanel, "laIdea", QRect(225, 200, 206, 37),
                     "Idea: the BKW contributors\nfor the CM 00/01 community", 13);
 
     CloseButton = new QPushButton(tr("OK"), MainPanel);

@@ -4,11 +4,27 @@
 
 #include <exception>
 
+// The icon is compiled into the static ui library, so it is registered by hand.
+static void RegisterProgramIcon() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(bkwProgram);
+        return true;
+    }();
+    (void)registered;
+}
+
 namespace bkw::ui {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Only the name: a display name would be appended to every window caption.
     setApplicationName(Title);
+    setWindowIcon(ProgramIcon());
+    InstallSansFallbacks();
+}
+
+QIcon TApplication::ProgramIcon() {
+    RegisterProgramIcon();
+    return QIcon(QStringLiteral(":/program/bkw0001.ico"));
 }
 
 bool TApplication::notify(QObject* receiver, QEvent* event) {

@@ -4,18 +4,22 @@
 #include "ui/bkwDialogs.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QString>
 
 namespace bkw::ui {
 
-// Sets the program's title and guards the event loop: a press that would take the focus out
-// of an incomplete masked field is refused, and an error escaping an event handler is shown
-// in the error box while the program keeps running.
+// Sets the program's title and icon and guards the event loop: a press that would take the
+// focus out of an incomplete masked field is refused, and an error escaping an event handler is
+// shown in the error box while the program keeps running.
 class TApplication : public QApplication {
 public:
     static inline const QString Title = QStringLiteral("BKW");
 
     TApplication(int& argc, char** argv);
+
+    // The program icon, drawn from the About window's logo, in every size its file holds.
+    static QIcon ProgramIcon();
 
     bool notify(QObject* receiver, QEvent* event) override;
 

@@ -131,6 +131,9 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
     int boxWidth = MaxBoxWidth;
     if (screen != nullptr)
         boxWidth = std::min(boxWidth, screen->availableGeometry().width() - 2 * ScreenMargin);
+    // Laid out at its first size, which for a box with a parent is a child's 100 x 30, the icon
+    // would be squeezed and the text would start left of where it is shown.
+    box->resize(box->sizeHint());
     grid->activate();
     const int besideText = messageText->x() + grid->contentsMargins().right();
     messageText->SetLineWidthLimit(boxWidth - besideText);

@@ -1,6 +1,7 @@
 #include "ui/bkwFlatCtrls.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPainter>
@@ -11,9 +12,29 @@
 
 namespace bkw::ui {
 
+namespace {
+
+QString SystemDialogFamily() {
+    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+} // namespace
+
+QStringList SansFallbackFamilies() {
+    return {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"), QStringLiteral("Arial"),
+            SystemDialogFamily()};
+}
+
+void InstallSansFallbacks() {
+    const QString dialogFamily = SystemDialogFamily();
+    QStringList fallbacks = SansFallbackFamilies();
+    fallbacks.removeAll(dialogFamily);
+    QFont::insertSubstitutions(dialogFamily, fallbacks);
+}
+
 QFont FlatFont() {
     QFont font;
-    font.setFamilies({QStringLiteral("Verdana"), QStringLiteral("DejaVu Sans")});
+    font.setFamilies(QStringList(QStringLiteral("Verdana")) + SansFallbackFamilies());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSize(8);
     return font;
@@ -187,6 +208,11 @@ void TfsMaskEdit::focusInEvent(QFocusEvent* event) {
     if (entered)
         FTextOnEnter = displayText();
     QLineEdit::focusInEvent(event);
+    // Entered from the keyboard, the whole text is selected, so that typing replaces it. Qt would
+    // put the cursor on the first position in overwrite mode instead, and "85" typed into "100"
+    // would give 850. A click still places the cursor.
+    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+        selectAll();
 }
 
 // Focus moved away by code, or by a way the event hook does not see: take it back.

@@ -6,12 +6,23 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QString>
+#include <QStringList>
 
 class QEvent;
 
 namespace bkw::ui {
 
-// Verdana at 8 points, or DejaVu Sans (Debian's, as wide as Verdana) where Verdana is missing.
+// The sans faces a text takes where its family is missing, in order: Tahoma (Windows' and Wine's
+// own), DejaVu Sans (Debian's, as wide as Verdana), Arial (macOS has it), then the system's
+// dialog font. Without them a missing family falls back to whatever the system picks, under
+// Wine a serif face.
+QStringList SansFallbackFamilies();
+
+// Gives the system's dialog font the sans fallbacks, for a system that names one it lacks (Wine
+// without its own fonts names "MS Shell Dlg"). Menus, message boxes and lists use that font.
+void InstallSansFallbacks();
+
+// Verdana at 8 points, or the first sans fallback the system has.
 QFont FlatFont();
 
 // Flat borders on buttons, edit fields and the drop-down list; labels turn red under the mouse.
@@ -43,7 +54,8 @@ protected:
 // An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an
 // optional one) and a space as the blank. Focus cannot leave the field while a required
 // position is blank: the attempt is refused, the field keeps the focus and InputRefused is
-// emitted once. Escape restores the text the field had when it got the focus.
+// emitted once. Escape restores the text the field had when it got the focus. Tab and Backtab
+// into the field select its whole text.
 class TfsMaskEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -295,7 +295,7 @@ void TMainForm::ExitItemClick() {
 
 void TMainForm::AboutItemClick() {
     if (FAboutForm != nullptr)
-        FAboutForm->open();
+        FAboutForm->exec();
 }
 
 void TMainForm::btGenerateClick() {

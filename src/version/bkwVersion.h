@@ -3,6 +3,10 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <filesystem>
+#endif
+
 namespace bkw {
 
 inline constexpr const char* NoVersion = "0.0.0.0";
@@ -13,8 +17,12 @@ inline constexpr const char* NoVersion = "0.0.0.0";
 std::string VersionFromResourceValue(const char* value, unsigned length);
 
 #ifdef _WIN32
-// "FileVersion" of string table "041904E3" in the version resource of the file at path.
-std::string FileVersionOf(const std::string& path);
+// The same for the UTF-16 value of the wide lookup; the text comes back as UTF-8.
+std::string VersionFromResourceValue(const wchar_t* value, unsigned length);
+
+// "FileVersion" of string table "041904E3" in the version resource of the file at path. The
+// wide calls take the path, so a folder outside the ANSI code page (C:\users\Иван) works.
+std::string FileVersionOf(const std::filesystem::path& path);
 #endif
 
 // The version of this program: on Windows from its own file's version resource, elsewhere the

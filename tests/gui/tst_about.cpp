@@ -12,6 +12,10 @@
 #include <QTest>
 #include <QTimer>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 using namespace bkw::ui;
 
 namespace {
@@ -35,6 +39,8 @@ private slots:
     void opensCentredOnTheScreen();
     void componentsHaveTheirPlaces_data();
     void componentsHaveTheirPlaces();
+    void labelsHoldTheirLines_data();
+    void labelsHoldTheirLines();
     void picturesLoadWithTheirSizes_data();
     void picturesLoadWithTheirSizes();
     void everyCaptionFitsItsLabel();
@@ -65,6 +71,15 @@ void TAboutFormTest::windowIsFixedWithoutBorderButtons() {
          {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint, Qt::WindowMinimizeButtonHint,
           Qt::WindowMaximizeButtonHint, Qt::WindowContextHelpButtonHint})
         QVERIFY(!flags.testFlag(button));
+#ifdef _WIN32
+    // As Windows draws the frame: a caption, and neither system menu nor any border button.
+    form.show();
+    const auto window = reinterpret_cast<HWND>(form.winId());
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    QCOMPARE(style & WS_CAPTION, LONG_PTR(WS_CAPTION));
+    QCOMPARE(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME), LONG_PTR(0));
+    QCOMPARE(GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_CONTEXTHELP, LONG_PTR(0));
+#endif
 }
 
 void TAboutFormTest::opensCentredOnTheScreen() {
@@ -81,6 +96,9 @@ void TAboutFormTest::componentsHaveTheirPlaces_data() {
     QTest::newRow("MainPanel") << QRect(0, 0, 436, 250);
     QTest::newRow("Image") << QRect(10, 10, 130, 75);
     QTest::newRow("laVersion") << QRect(10, 89, 231, 26);
+    QTest::newRow("laProgram") << QRect(10, 120, 231, 37);
+    QTest::newRow("laAuthors") << QRect(10, 158, 231, 46);
+    QTest::newRow("laIdea") << QRect(225, 200, 206, 37);
     QTest::newRow("CloseButton") << QRect(90, 215, 75, 25);
     QTest::newRow("Image1") << QRect(255, 5, 175, 57);
     QTest::newRow("Image2") << QRect(255, 65, 175, 57);
@@ -91,6 +109,30 @@ void TAboutFormTest::componentsHaveTheirPlaces() {
     QFETCH(QRect, geometry);
     TAboutForm form;
     QCOMPARE(Component<QWidget>(form, QTest::currentDataTag())->geometry(), geometry);
+}
+
+// The program's two fixed lines, and credits of two and three lines, all centred.
+void TAboutFormTest::labelsHoldTheirLines_data() {
+    QTest::addColumn<QString>("text"); // null: the credits, of the implementer's choosing
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("pixelHeight"); // of the font, before any shrinking to fit
+    QTest::newRow("laProgram") << "savegame utility for\nChampionship Manager 00/01" << 2 << 13;
+    QTest::newRow("laAuthors") << QString() << 3 << 13;
+    QTest::newRow("laIdea") << QString() << 2 << 13;
+}
+
+void TAboutFormTest::labelsHoldTheirLines() {
+    QFETCH(QString, text);
+    QFETCH(int, lines);
+    QFETCH(int, pixelHeight);
+    TAboutForm form;
+    auto* label = Component<QLabel>(form, QTest::currentDataTag());
+    if (!text.isNull())
+        QCOMPARE(label->text(), text);
+    QCOMPARE(label->text().count('\n') + 1, lines);
+    QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QVERIFY(label->font().pixelSize() <= pixelHeight);
+    QVERIFY(label->font().pixelSize() >= pixelHeight - 3);
 }
 
 void TAboutFormTest::picturesLoadWithTheirSizes_data() {

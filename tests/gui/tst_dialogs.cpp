@@ -1,6 +1,7 @@
 #include "GuiTestMain.h"
 
 #include "ui/bkwDialogs.h"
+#include "ui/bkwMainForm.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -67,24 +68,43 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen_data() {
     QTest::addColumn<TMessageKind>("kind");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("wraps");
-    QTest::newRow("short") << TMessageKind::mkInformation << "None found" << false;
-    QTest::newRow("refusal") << TMessageKind::mkError
-                             << "Invalid input value.  Use escape key to abandon changes" << false;
-    QTest::newRow("long sentence") << TMessageKind::mkInformation << LongSentence() << true;
-    QTest::newRow("300-character file name") << TMessageKind::mkError << LongNameError() << true;
-    QTest::newRow("question with the long name")
-        << TMessageKind::mkConfirmation
-        << QStringLiteral("Brackwell %1.pls exists. Overwrite?").arg(QString(300, QLatin1Char('x')))
-        << true;
-    QTest::newRow("two paragraphs") << TMessageKind::mkError << "first line\nsecond line" << true;
+    QTest::addColumn<bool>("overMainWindow"); // the box's parent: the main window, or none
+    for (bool overMainWindow : {false, true}) {
+        const auto row = [overMainWindow](const char* name) {
+            return &QTest::newRow(
+                qPrintable(QString(name) + (overMainWindow ? ", over the main window" : "")));
+        };
+        *row("short") << TMessageKind::mkInformation << "None found" << false << overMainWindow;
+        *row("refusal") << TMessageKind::mkError
+                        << "Invalid input value.  Use escape key to abandon changes" << false
+                        << overMainWindow;
+        *row("long sentence") << TMessageKind::mkInformation << LongSentence() << true
+                              << overMainWindow;
+        *row("300-character file name")
+            << TMessageKind::mkError << LongNameError() << true << overMainWindow;
+        *row("question with the long name") << TMessageKind::mkConfirmation
+                                            << QStringLiteral("Brackwell %1.pls exists. Overwrite?")
+                                                   .arg(QString(300, QLatin1Char('x')))
+                                            << true << overMainWindow;
+        *row("two paragraphs") << TMessageKind::mkError << "first line\nsecond line" << true
+                               << overMainWindow;
+    }
 }
 
 void TDialogsTest::everyCharacterOfTheTextIsOnScreen() {
     QFETCH(TMessageKind, kind);
     QFETCH(QString, text);
     QFETCH(bool, wraps);
-    const std::unique_ptr<QMessageBox> box =
-        TDialogs::NewMessageBox(kind, QStringLiteral("BKW"), text, nullptr);
+    QFETCH(bool, overMainWindow);
+    bkw::TcmNations nations;
+    bkw::TcmStaffs staffs;
+    TMainForm mainWindow(nations, staffs);
+    if (overMainWindow) {
+        mainWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&mainWindow));
+    }
+    const std::unique_ptr<QMessageBox> box = TDialogs::NewMessageBox(
+        kind, QStringLiteral("BKW"), text, overMainWindow ? &mainWindow : nullptr);
     QCOMPARE(box->text(), text);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));

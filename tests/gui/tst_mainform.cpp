@@ -10,9 +10,12 @@
 #include "ui/bkwFlatCtrls.h"
 #include "ui/bkwMainForm.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -157,6 +160,39 @@ private:
     QLabel* FLabel;
 };
 
+// Records the status text at the moment each posted QEvent::User arrives. PostOnPaintOf posts
+// one when the status panel first paints the given text.
+class TArrivalRecorder : public QObject {
+public:
+    explicit TArrivalRecorder(QLabel* status) : FStatus(status) {
+        status->installEventFilter(this);
+    }
+    QStringList Arrivals; // the status text when each event arrived
+
+    void Post() { QCoreApplication::postEvent(this, new QEvent(QEvent::User)); }
+    void PostOnPaintOf(const QString& text) { FPostOnPaintOf = text; }
+
+protected:
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        Arrivals << FStatus->text();
+        return true;
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == FStatus && event->type() == QEvent::Paint && !FPostOnPaintOf.isNull() &&
+            FStatus->text() == FPostOnPaintOf) {
+            FPostOnPaintOf.clear();
+            Post();
+        }
+        return false;
+    }
+
+private:
+    QLabel* FStatus;
+    QString FPostOnPaintOf;
+};
+
 // Answers every real message box with Enter as soon as it is the active modal window, and
 // records its text and whether the box and every line of its text lay on the screen. Only for
 // the tests of the real boxes: the others preset answers instead.
@@ -250,6 +286,9 @@ private slots:
     void cleanup();
 
     void windowIsFixedAndCentred();
+    void windowHasTheProgramIcon();
+    void everyTextIsInASansFace_data();
+    void everyTextIsInASansFace();
     void menuHasItsCommands();
     void controlsStartAsListed_data();
     void controlsStartAsListed();
@@ -266,6 +305,7 @@ private slots:
 
     void loadFillsTheWindow();
     void loadPaintsEachStageAtOnce();
+    void loadLetsEventsThroughOnlyBeforeTheFirstStage();
     void loadOfEmptyNationTableSelectsNothing();
     void nationNamesShowInTheGamesCodePage();
     void refusedLoadChangesNothing_data();
@@ -277,6 +317,7 @@ private slots:
     void nationAndEUSwitchEachOtherOff();
     void limitFieldFollowsItsBox_data();
     void limitFieldFollowsItsBox();
+    void resetClearsBoxesAndKeepsTexts_data();
     void resetClearsBoxesAndKeepsTexts();
 
     void criteriaFlagsComeFromTheirBoxes_data();
@@ -284,12 +325,16 @@ private slots:
     void criteriaTextsAfterLoad();
     void selectedNationIsTheShownEntry_data();
     void selectedNationIsTheShownEntry();
+    void typedFirstLettersCompleteTheNation_data();
+    void typedFirstLettersCompleteTheNation();
     void limitTextReachesTheParser_data();
     void limitTextReachesTheParser();
 
     void incompleteFieldKeepsTheFocus_data();
     void incompleteFieldKeepsTheFocus();
     void escapeRestoresTheTextOnEntry();
+    void keyboardEntrySelectsTheWholeText_data();
+    void keyboardEntrySelectsTheWholeText();
     void refusedKeyLeavesTheText_data();
     void refusedKeyLeavesTheText();
     void saveRefusesIncompleteFieldWithoutFocusChange();
@@ -305,6 +350,7 @@ private slots:
     void longFileNameIsWholeInTheErrorBox();
 
     void aboutOpensTheAboutWindowModally();
+    void aboutKeepsTheActivation();
     void exitClosesTheWindow();
 
 private:
@@ -409,6 +455,61 @@ void TMainFormTest::windowIsFixedAndCentred() {
 
     QVERIFY(Load());
     QCOMPARE(Form().MainPanel->geometry(), QRect(0, Form().deMainMenu->height(), 589, 316));
+}
+
+// The icon drawn from the About window's logo, in the sizes of its file; on Windows on the window
+// frame and the taskbar too.
+void TMainFormTest::windowHasTheProgramIcon() {
+    const QList<QSize> sizes = {{16, 16}, {24, 24}, {32, 32}, {48, 48}, {256, 256}};
+    QCOMPARE(Form().windowIcon().availableSizes(), sizes);
+    QCOMPARE(Form().windowIcon().pixmap(32).toImage(),
+             TApplication::ProgramIcon().pixmap(32).toImage());
+#ifdef _WIN32
+    const auto window = reinterpret_cast<HWND>(Form().winId());
+    QVERIFY(SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0);
+    QVERIFY(SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0);
+#endif
+}
+
+void TMainFormTest::everyTextIsInASansFace_data() {
+    QTest::addColumn<QString>("part");
+    for (const char* part :
+         {"window", "check box", "limit field", "file name", "status bar", "nation field",
+          "nation field's text", "nation list", "menu bar", "menu", "message box", "message text"})
+        QTest::newRow(part) << QString(part);
+}
+
+// The window's font is Verdana. Where a system lacks it, or names a dialog font it lacks (Wine
+// without its own fonts), every text still shows in a sans face, never in the serif one that
+// the system would pick.
+void TMainFormTest::everyTextIsInASansFace() {
+    QFETCH(QString, part);
+    QVERIFY(Load());
+    const std::unique_ptr<QMessageBox> box =
+        TDialogs::NewMessageBox(TMessageKind::mkInformation, "BKW", "None found", &Form());
+    const std::vector<std::pair<QString, QWidget*>> parts = {
+        {"window", &Form()},
+        {"check box", Form().chEU},
+        {"limit field", Form().edAbility},
+        {"file name", Form().plsName},
+        {"status bar", Form().StatusPanel},
+        {"nation field", Form().edNation},
+        {"nation field's text", Form().edNation->lineEdit()},
+        {"nation list", Form().edNation->view()},
+        {"menu bar", Form().deMainMenu},
+        {"menu", Form().FileItem},
+        {"message box", box.get()},
+        {"message text", box->findChild<TMessageText*>()},
+    };
+    QWidget* widget = nullptr;
+    for (const auto& [name, candidate] : parts)
+        if (name == part)
+            widget = candidate;
+    QVERIFY(widget != nullptr);
+    widget->ensurePolished();
+    const QString family = QFontInfo(widget->font()).family();
+    QVERIFY2(FlatFont().families().contains(family),
+             qPrintable(widget->font().families().join(", ") + " gives " + family));
 }
 
 void TMainFormTest::menuHasItsCommands() {
@@ -672,6 +773,22 @@ void TMainFormTest::loadPaintsEachStageAtOnce() {
     QTRY_COMPARE(recorder.Painted.last(), QStringLiteral("Savegame Loaded."));
 }
 
+// Pending events run once, before the first status text; an event posted while the load paints
+// a stage waits until the load is over.
+void TMainFormTest::loadLetsEventsThroughOnlyBeforeTheFirstStage() {
+    TArrivalRecorder arrivals(Form().StatusPanel);
+    TPaintRecorder recorder(Form().StatusPanel);
+    arrivals.Post(); // pending when the load starts
+    arrivals.PostOnPaintOf(QStringLiteral("Loading Nations..."));
+    Form().Dialogs().SetNextOpenFileName(
+        QString::fromStdString(WriteGame(StandardSaveGame()).string()));
+    Form().LoadItem->trigger();
+    QCOMPARE(recorder.Painted,
+             QStringList({"Loading Nations...", "Loading Staff...", "Initializing..."}));
+    QCOMPARE(arrivals.Arrivals, QStringList({QString()}));
+    QTRY_COMPARE(arrivals.Arrivals, QStringList({QString(), QStringLiteral("Savegame Loaded.")}));
+}
+
 void TMainFormTest::loadOfEmptyNationTableSelectsNothing() {
     bkwtest::TSaveGameBuilder game;
     game.AddPlayingStaff({.Nation = -1}, {});
@@ -863,24 +980,37 @@ void TMainFormTest::limitFieldFollowsItsBox() {
     QCOMPARE(edit->displayText(), text);
 }
 
+void TMainFormTest::resetClearsBoxesAndKeepsTexts_data() {
+    QTest::addColumn<QStringList>("clicks");
+    QStringList roles;
+    for (int role = 1; role <= bkw::RoleCount; ++role)
+        roles << QStringLiteral("fsCheckBox%1").arg(role);
+    QTest::newRow("nation, second nation, limits, free transfer, roles")
+        << QStringList({"chNation", "chSecondNation", "chAge1", "chAge2", "chAbility",
+                        "chPotential", "chFreeTransfer"}) +
+               roles;
+    QTest::newRow("EU, free transfer, roles") << QStringList({"chEU", "chFreeTransfer"}) + roles;
+    QTest::newRow("EU after nation, second nation kept")
+        << QStringList({"chNation", "chSecondNation", "chEU", "chAge2", "chPotential"});
+}
+
 void TMainFormTest::resetClearsBoxesAndKeepsTexts() {
+    QFETCH(QStringList, clicks);
     QVERIFY(Load());
-    QList<QCheckBox*> boxes = {Form().chNation,      Form().chSecondNation, Form().chAge1,
-                               Form().chAge2,        Form().chAbility,      Form().chPotential,
-                               Form().chFreeTransfer};
-    for (QCheckBox* box : Form().fsCheckBoxes)
-        boxes << box;
-    for (QCheckBox* box : boxes)
-        Click(box);
+    for (const QString& name : clicks)
+        Click(Child(name));
+    for (const QString& name : clicks)
+        if (name != "chNation" || !clicks.contains("chEU")) // EU switches Check Nation off
+            QVERIFY2(Child<QCheckBox>(name)->isChecked(), qPrintable(name));
     Form().edAge1->setText("15");
     Form().edPotential->setText(" 80");
     Form().edNation->setCurrentIndex(2);
     Form().plsName->setText("mine");
 
     Click(Form().btReset);
-    boxes << Form().chEU;
-    for (const QCheckBox* box : boxes)
+    for (const QCheckBox* box : Form().MainPanel->findChildren<QCheckBox*>())
         QVERIFY2(!box->isChecked(), qPrintable(box->objectName()));
+    QCOMPARE(SwitchedOn(Form().BuildCriteria()), QString());
     for (const QWidget* control :
          {static_cast<QWidget*>(Form().edNation), static_cast<QWidget*>(Form().chSecondNation),
           static_cast<QWidget*>(Form().edAge1), static_cast<QWidget*>(Form().edAge2),
@@ -970,6 +1100,36 @@ void TMainFormTest::selectedNationIsTheShownEntry() {
     QCOMPARE(Form().edNation->count(), 3); // the list takes no typed entries
 }
 
+void TMainFormTest::typedFirstLettersCompleteTheNation_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // after Tab leaves the list
+    QTest::addColumn<int>("selected");
+    QTest::newRow("first letters") << "Bra"
+                                   << "Brazil" << 1;
+    QTest::newRow("one letter") << "F"
+                                << "France" << 2;
+    QTest::newRow("first letters in small letters") << "fra"
+                                                    << "France" << 2;
+    QTest::newRow("no nation begins so") << "Xy"
+                                         << "Xy" << -1;
+}
+
+// The list completes a nation from its first letters, as the README tells players.
+void TMainFormTest::typedFirstLettersCompleteTheNation() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, selected);
+    QVERIFY(Load());
+    Click(Form().chNation);
+    QLineEdit* text = Form().edNation->lineEdit();
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, typed);
+    QTest::keyClick(text, Qt::Key_Tab);
+    QCOMPARE(Form().edNation->currentText(), shown);
+    QCOMPARE(Form().SelectedNation(), selected);
+}
+
 void TMainFormTest::limitTextReachesTheParser_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<int>("parsed");
@@ -1001,39 +1161,71 @@ void TMainFormTest::limitTextReachesTheParser() {
 
 void TMainFormTest::incompleteFieldKeepsTheFocus_data() {
     QTest::addColumn<QString>("field");
-    QTest::addColumn<bool>("complete");
-    QTest::addColumn<QString>("action"); // "tab", "backtab", "click <name>" or "focus <name>"
+    QTest::addColumn<QString>("blanked"); // "last": End, Backspace; "first": Home, Delete
+    QTest::addColumn<QString>("action");  // "tab", "backtab", "click <name>" or "focus <name>"
     QTest::addColumn<QString>("focusAfter");
     QTest::addColumn<bool>("refused");
-    QTest::newRow("age, Tab") << "edAge1" << false << "tab"
+    QTest::newRow("age, Tab") << "edAge1"
+                              << "last"
+                              << "tab"
                               << "edAge1" << true;
-    QTest::newRow("age, Backtab") << "edAge1" << false << "backtab"
+    QTest::newRow("age, Backtab") << "edAge1"
+                                  << "last"
+                                  << "backtab"
                                   << "edAge1" << true;
-    QTest::newRow("ability, Tab") << "edAbility" << false << "tab"
+    QTest::newRow("ability, Tab") << "edAbility"
+                                  << "last"
+                                  << "tab"
                                   << "edAbility" << true;
-    QTest::newRow("press on player search") << "edAge1" << false << "click btGenerate"
+    // Both digits of an age are required: " 0" is incomplete. The first two of an ability are
+    // optional: " 00" is complete.
+    QTest::newRow("age without its first digit, Tab") << "edAge1"
+                                                      << "first"
+                                                      << "tab"
+                                                      << "edAge1" << true;
+    QTest::newRow("age without its first digit, Backtab") << "edAge1"
+                                                          << "first"
+                                                          << "backtab"
+                                                          << "edAge1" << true;
+    QTest::newRow("ability without its first digit, Tab") << "edAbility"
+                                                          << "first"
+                                                          << "tab"
+                                                          << "chPotential" << false;
+    QTest::newRow("press on player search") << "edAge1"
+                                            << "last"
+                                            << "click btGenerate"
                                             << "edAge1" << true;
-    QTest::newRow("press on shortlist") << "edAbility" << false << "click fsBitBtn1"
+    QTest::newRow("press on shortlist") << "edAbility"
+                                        << "last"
+                                        << "click fsBitBtn1"
                                         << "edAbility" << true;
-    QTest::newRow("press on reset") << "edAge1" << false << "click btReset"
+    QTest::newRow("press on reset") << "edAge1"
+                                    << "last"
+                                    << "click btReset"
                                     << "edAge1" << true;
-    QTest::newRow("press on a check box") << "edAbility" << false << "click chNation"
+    QTest::newRow("press on a check box") << "edAbility"
+                                          << "last"
+                                          << "click chNation"
                                           << "edAbility" << true;
-    QTest::newRow("focus moved by code") << "edAge1" << false << "focus chAge2"
+    QTest::newRow("focus moved by code") << "edAge1"
+                                         << "last"
+                                         << "focus chAge2"
                                          << "edAge1" << true;
-    QTest::newRow("press on a label") << "edAge1" << false << "click fsLabel2"
+    QTest::newRow("press on a label") << "edAge1"
+                                      << "last"
+                                      << "click fsLabel2"
                                       << "edAge1" << false;
-    QTest::newRow("complete, Tab") << "edAge1" << true << "tab"
+    QTest::newRow("complete, Tab") << "edAge1" << QString() << "tab"
                                    << "chAge2" << false;
-    QTest::newRow("complete, Backtab") << "edAbility" << true << "backtab"
+    QTest::newRow("complete, Backtab") << "edAbility" << QString() << "backtab"
                                        << "chAbility" << false;
-    QTest::newRow("complete, press on a check box") << "edAge1" << true << "click chNation"
+    QTest::newRow("complete, press on a check box") << "edAge1" << QString() << "click chNation"
                                                     << "chNation" << false;
 }
 
 void TMainFormTest::incompleteFieldKeepsTheFocus() {
     QFETCH(QString, field);
-    QFETCH(bool, complete);
+    QFETCH(QString, blanked);
     QFETCH(QString, action);
     QFETCH(QString, focusAfter);
     QFETCH(bool, refused);
@@ -1043,11 +1235,15 @@ void TMainFormTest::incompleteFieldKeepsTheFocus() {
     Click(box);
     Click(edit);
     QCOMPARE(QApplication::focusWidget(), edit);
-    if (!complete) {
+    if (blanked == "last") {
         QTest::keyClick(edit, Qt::Key_End);
         QTest::keyClick(edit, Qt::Key_Backspace);
-        QVERIFY(!edit->IsComplete());
+    } else if (blanked == "first") {
+        QTest::keyClick(edit, Qt::Key_Home);
+        QTest::keyClick(edit, Qt::Key_Delete);
+        QCOMPARE(edit->displayText().front(), QLatin1Char(' '));
     }
+    QCOMPARE(edit->IsComplete(), focusAfter != field); // only a label press keeps it anyway
     const QString text = edit->displayText();
 
     const QString target = action.section(' ', 1);
@@ -1092,6 +1288,96 @@ void TMainFormTest::escapeRestoresTheTextOnEntry() {
     QTest::keyClick(Form().edAge1, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), Form().chAge2);
     QCOMPARE(Messages(), QStringList({Error(RefusalText)}));
+}
+
+void TMainFormTest::keyboardEntrySelectsTheWholeText_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("entry"); // "tab", "backtab" or "click": how the field is entered
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("refused"); // when Tab leaves the field
+    QTest::newRow("85 into ability 100, Tab") << "edAbility"
+                                              << "tab"
+                                              << "85"
+                                              << "85 " << true;
+    QTest::newRow("85 into potential 100, Backtab") << "edPotential"
+                                                    << "backtab"
+                                                    << "85"
+                                                    << "85 " << true;
+    QTest::newRow("085 into ability 100, Tab") << "edAbility"
+                                               << "tab"
+                                               << "085"
+                                               << "085" << false;
+    QTest::newRow("085 into ability 100, Backtab") << "edAbility"
+                                                   << "backtab"
+                                                   << "085"
+                                                   << "085" << false;
+    QTest::newRow("blank and 75 into potential 100, Tab") << "edPotential"
+                                                          << "tab"
+                                                          << " 75"
+                                                          << " 75" << false;
+    QTest::newRow("25 into age above 10, Tab") << "edAge1"
+                                               << "tab"
+                                               << "25"
+                                               << "25" << false;
+    QTest::newRow("25 into age below 90, Backtab") << "edAge2"
+                                                   << "backtab"
+                                                   << "25"
+                                                   << "25" << false;
+    QTest::newRow("5 into age above 10, Tab") << "edAge1"
+                                              << "tab"
+                                              << "5"
+                                              << "5 " << true;
+    // A click places the cursor at the press and selects nothing: the digit overwrites one.
+    QTest::newRow("click, 2 into ability 100") << "edAbility"
+                                               << "click"
+                                               << "2"
+                                               << "200" << false;
+}
+
+// Tab or Backtab into a masked field selects its whole text, so the typed number replaces it.
+void TMainFormTest::keyboardEntrySelectsTheWholeText() {
+    QFETCH(QString, field);
+    QFETCH(QString, entry);
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(bool, refused);
+    QVERIFY(Load());
+    for (QCheckBox* box : {Form().chAge1, Form().chAge2, Form().chAbility, Form().chPotential})
+        box->setChecked(true);
+    auto* edit = Child<TfsMaskEdit>(field);
+    const QString before = edit->displayText();
+    if (entry == "click") {
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+        QCOMPARE(edit->selectedText(), QString());
+        QCOMPARE(edit->cursorPosition(), 0);
+    } else {
+        QWidget* neighbour =
+            entry == "tab" ? edit->previousInFocusChain() : edit->nextInFocusChain();
+        neighbour->setFocus();
+        QCOMPARE(QApplication::focusWidget(), neighbour);
+        if (entry == "tab")
+            QTest::keyClick(neighbour, Qt::Key_Tab);
+        else
+            QTest::keyClick(neighbour, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(edit->selectedText(), before);
+    }
+    QCOMPARE(QApplication::focusWidget(), edit);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->displayText(), shown);
+
+    QTest::keyClick(edit, Qt::Key_Tab);
+    QCOMPARE(Messages(), refused ? QStringList({Error(RefusalText)}) : QStringList());
+    QCOMPARE(QApplication::focusWidget() == edit, refused);
+    if (refused)
+        return;
+    const bkw::TSearchCriteria criteria = Form().BuildCriteria();
+    const std::string text = edit == Form().edAge1      ? criteria.AgeAboveText
+                             : edit == Form().edAge2    ? criteria.AgeBelowText
+                             : edit == Form().edAbility ? criteria.AbilityText
+                                                        : criteria.PotentialText;
+    QCOMPARE(QString::fromStdString(text), shown);
+    QCOMPARE(bkw::ParseLimit(text, -1), shown.trimmed().toInt());
 }
 
 void TMainFormTest::refusedKeyLeavesTheText_data() {
@@ -1321,17 +1607,51 @@ void TMainFormTest::longFileNameIsWholeInTheErrorBox() {
     QCOMPARE(SearchFiles(), QStringList());
 }
 
+// "About" runs the About window application-modal until it closes: the command returns only then.
 void TMainFormTest::aboutOpensTheAboutWindowModally() {
     Form().AboutItem->trigger(); // no About window yet: nothing happens
     TAboutForm about(&Form());
     Form().SetAboutForm(&about);
     QVERIFY(!about.isVisible());
+    bool modal = false;
+    QString version;
+    QTimer::singleShot(0, &about, [&] {
+        modal = about.isVisible() && about.windowModality() == Qt::ApplicationModal &&
+                QApplication::activeModalWidget() == &about;
+        version = about.findChild<QLabel*>("laVersion")->text();
+        QTest::keyClick(&about, Qt::Key_Escape);
+    });
+    QTimer::singleShot(10000, &about, &QDialog::accept); // Escape must close it, not this
     Form().AboutItem->trigger();
-    QVERIFY(about.isVisible());
-    QVERIFY(about.isModal());
-    about.reject();
+    QVERIFY(modal);
+    QVERIFY(version.startsWith("BKW "));
+    QCOMPARE(about.result(), int(QDialog::Rejected));
     QVERIFY(!about.isVisible());
     QCOMPARE(Messages(), QStringList());
+}
+
+// Under a window manager, the main window asked for the activation (as a press on it asks the
+// window manager) passes it back to the About window, which then takes Escape.
+void TMainFormTest::aboutKeepsTheActivation() {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        QSKIP("needs a window manager: run on xcb (the window manager stage)");
+    TAboutForm about(&Form());
+    Form().SetAboutForm(&about);
+    bool active = false;
+    bool keptActive = false;
+    QTimer::singleShot(0, &about, [&] {
+        active = QTest::qWaitForWindowActive(&about);
+        Form().activateWindow();
+        QTest::qWait(300);
+        keptActive = QGuiApplication::focusWindow() == about.windowHandle();
+        if (QWindow* focused = QGuiApplication::focusWindow())
+            QTest::keyClick(focused, Qt::Key_Escape);
+    });
+    QTimer::singleShot(10000, &about, &QDialog::accept);
+    Form().AboutItem->trigger();
+    QVERIFY(active);
+    QVERIFY(keptActive);
+    QCOMPARE(about.result(), int(QDialog::Rejected));
 }
 
 void TMainFormTest::exitClosesTheWindow() {

@@ -18,6 +18,10 @@ struct TParseCase {
 
 const TParseCase ParseCases[] = {
     {" 50", 50},
+    {"  9", 9},
+    {"  75", 75},
+    {"9", 9},
+    {"199", 199},
     {"5 0", std::nullopt},
     {"+7", 7},
     {"-3", -3},

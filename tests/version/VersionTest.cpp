@@ -35,6 +35,32 @@ TEST(VersionFromResourceValue, GivesTheValueOrNoVersion) {
     }
 }
 
+#ifdef _WIN32
+// The wide lookup's value: the same rules, the text in UTF-8.
+struct TWideValueCase {
+    const char* Name;
+    const wchar_t* Value;
+    unsigned Length;
+    std::string Expected;
+};
+
+const TWideValueCase WideValueCases[] = {
+    {"found", L"2.1.1.19", 9, "2.1.1.19"},
+    {"stops at the first zero", L"1.2\0junk", 9, "1.2"},
+    {"never read past the length", L"2.1.1.19-extra", 9, "2.1.1.19-"},
+    {"not ASCII", L"2.1 \u0431\u0435\u0442\u0430", 9, "2.1 \u0431\u0435\u0442\u0430"},
+    {"absent", nullptr, 0, bkw::NoVersion},
+    {"one character, the terminator", L"", 1, bkw::NoVersion},
+};
+
+TEST(VersionFromResourceValue, GivesTheWideValueInUtf8OrNoVersion) {
+    for (const TWideValueCase& c : WideValueCases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(bkw::VersionFromResourceValue(c.Value, c.Length), c.Expected);
+    }
+}
+#endif
+
 TEST(ProgramFileVersion, IsTheVersionThisBuildCarries) {
     EXPECT_EQ(bkw::ProgramFileVersion(), BKW_EXPECTED_VERSION);
 }

@@ -1,14 +1,18 @@
 // Drives the real bkw0001.exe from outside, as a player would: waits for its window, loads a
-// savegame through File > Load SaveGame and the open dialog, ticks "EU Nation", "Ability >="
-// (100) and "Defender", types a file name and presses "Save As Player Search", confirms the
-// message and closes the window. Keys and clicks go through SendInput, so they take the same
-// path as a player's.
+// savegame through File > Load SaveGame and the open dialog, opens About from its menu item and
+// checks it (no system menu or border button, a click on the main window leaves it active,
+// Escape closes it), ticks "EU Nation", "Ability >=" (100) and "Defender", types a file name and
+// presses "Save As Player Search", confirms the message and closes the window. Keys and clicks go
+// through SendInput, so they take the same path as a player's.
 //
 //   bkw_smoke_driver PROGRAM SAVEGAME NAME
 //
-// Run it in the folder with the "search" folder; the program starts there. Exits 0 when every
-// step was seen to happen and the program ended with status 0.
+// Run it in the folder with the "search" folder; the program starts there. The paths may hold
+// any character (the arguments are read as UTF-16). Exits 0 when every step was seen to happen
+// and the program ended with status 0.
 #include <windows.h>
+
+#include <shellapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -34,10 +38,6 @@ constexpr int ClientHeightBelowMenu = 335;
 void Step(const std::string& what) {
     std::printf("%s\n", what.c_str());
     std::fflush(stdout);
-}
-
-std::wstring Widen(const std::string& text) {
-    return {text.begin(), text.end()}; // the arguments are ASCII
 }
 
 std::string Narrow(const std::wstring& text) {
@@ -124,9 +124,9 @@ void PressWith(WORD modifier, WORD key) {
     Send({Key(modifier, false), Key(key, false), Key(key, true), Key(modifier, true)});
 }
 
-void Type(const std::string& text) {
+void Type(const std::wstring& text) {
     std::vector<INPUT> inputs;
-    for (char c : text) {
+    for (wchar_t c : text) {
         INPUT input{};
         input.type = INPUT_KEYBOARD;
         input.ki.wScan = static_cast<WORD>(c);
@@ -175,22 +175,53 @@ void BringToFront(HWND window) {
         Fail("could not bring \"" + Narrow(WindowText(window)) + "\" to the front");
 }
 
+// About, opened from its menu item: a caption without system menu or border buttons; it keeps
+// the activation when the main window beside it is clicked, and Escape closes it.
+void CheckAbout(DWORD id, HWND main, int menuHeight) {
+    BringToFront(main);
+    // Alt selects the menu bar's first item, "File"; Right moves to "About"; Enter runs it.
+    Press(VK_MENU);
+    Press(VK_RIGHT);
+    Press(VK_RETURN);
+    HWND about = WaitFor("the About window", [id] {
+        return FindWindowOf(id, [](HWND window) { return WindowText(window) == L"About"; });
+    });
+    const LONG_PTR style = GetWindowLongPtrW(about, GWL_STYLE);
+    if ((style & WS_CAPTION) != WS_CAPTION ||
+        (style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)))
+        Fail("About's frame has the style " + std::to_string(style) +
+             ": it must have a caption and no system menu, minimize, maximize or close box");
+    WaitFor(
+        "About to be the active window",
+        [about] { return GetForegroundWindow() == about ? about : nullptr; }, 10s);
+    Click(main, 10, menuHeight + 300); // left of About, which is centred on the screen
+    if (GetForegroundWindow() != about)
+        Fail("a click on the main window took the activation from About");
+    Press(VK_ESCAPE);
+    WaitFor(
+        "About to close on Escape", [about] { return IsWindowVisible(about) ? nullptr : about; },
+        10s);
+    Step("About: no system menu, no border buttons, kept the activation, closed by Escape");
+}
+
 } // namespace
 
-int main(int argc, char* argv[]) {
-    if (argc != 4) {
+int main() {
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (argv == nullptr || argc != 4) {
         std::fprintf(stderr, "usage: bkw_smoke_driver PROGRAM SAVEGAME NAME\n");
         return 2;
     }
-    const std::string program = argv[1], saveGame = argv[2], name = argv[3];
+    const std::wstring program = argv[1], saveGame = argv[2], name = argv[3];
 
-    std::wstring commandLine = L"\"" + Widen(program) + L"\"";
+    std::wstring commandLine = L"\"" + program + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
-        Fail("cannot start " + program + " (error " + std::to_string(GetLastError()) + ")");
+        Fail("cannot start " + Narrow(program) + " (error " + std::to_string(GetLastError()) + ")");
     const DWORD id = process.dwProcessId;
 
     HWND main = WaitFor("the main window", [id] {
@@ -222,7 +253,8 @@ int main(int argc, char* argv[]) {
     std::this_thread::sleep_for(1s);
     if (HWND box = FindWindowOf(id, [main](HWND window) { return window != main; }))
         Fail("after the load a window \"" + Narrow(WindowText(box)) + "\" is open");
-    Step("loaded " + saveGame);
+    Step("loaded " + Narrow(saveGame));
+    CheckAbout(id, main, menuHeight);
 
     // The criteria, at the controls' places below the menu bar.
     BringToFront(main);

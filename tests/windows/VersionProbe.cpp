@@ -2,9 +2,12 @@
 // by the first argument. Built twice: with the version resource and without one.
 #include "version/bkwVersion.h"
 
+#include <filesystem>
 #include <iostream>
 
 int main(int argc, char* argv[]) {
-    std::cout << (argc > 1 ? bkw::FileVersionOf(argv[1]) : bkw::ProgramFileVersion()) << "\n";
+    std::cout << (argc > 1 ? bkw::FileVersionOf(std::filesystem::path(argv[1]))
+                           : bkw::ProgramFileVersion())
+              << "\n";
     return 0;
 }

@@ -1,34 +1,48 @@
 // The version resource of bkw-search.exe: the project version in string table "041904E3", the
-// same version in the fixed file version, and the translation Russian, code page 1251.
+// same version in the fixed file version, and the translation Russian, code page 1251. It is
+// found from a folder outside the ANSI code page too.
+#include "SaveGameBuilder.h"
 #include "version/bkwVersion.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
 
-std::string SearchToolPath() {
-    char own[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, own, MAX_PATH);
-    std::string path(own, length);
-    return path.substr(0, path.find_last_of("\\/") + 1) + BKW_SEARCH_EXE_FROM_TESTS;
+namespace fs = std::filesystem;
+
+fs::path SearchToolPath() {
+    wchar_t own[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
+    return fs::path(std::wstring(own, length)).parent_path() / BKW_SEARCH_EXE_FROM_TESTS;
 }
 
-std::vector<char> VersionInfoOf(const std::string& path) {
+std::vector<char> VersionInfoOf(const fs::path& path) {
     DWORD handle = 0;
-    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), &handle);
+    const DWORD size = GetFileVersionInfoSizeW(path.c_str(), &handle);
     std::vector<char> info(size);
-    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, info.data()))
+    if (size == 0 || !GetFileVersionInfoW(path.c_str(), 0, size, info.data()))
         info.clear();
     return info;
 }
 
 TEST(SearchToolVersionResource, FileVersionStringIsTheProjectVersion) {
     EXPECT_EQ(bkw::FileVersionOf(SearchToolPath()), BKW_PROJECT_VERSION);
+}
+
+// The game's players often have Cyrillic user names: C:\users\Иван\Games\CM 00-01 Édition.
+TEST(SearchToolVersionResource, IsReadInACyrillicAndAccentedFolder) {
+    bkwtest::TTempDir dir;
+    const fs::path folder = dir.Path() / L"\u0418\u0432\u0430\u043d" / L"CM 00-01 \u00c9dition";
+    fs::create_directories(folder);
+    const fs::path copy = folder / L"bkw-search.exe";
+    fs::copy_file(SearchToolPath(), copy);
+    EXPECT_EQ(bkw::FileVersionOf(copy), BKW_PROJECT_VERSION);
 }
 
 TEST(SearchToolVersionResource, FixedFileVersionHasTheProjectVersionParts) {
