@@ -1,10 +1,13 @@
-# cmake --install: the programs, their manual pages (docs/) and the licence into the GNU
-# directories; cpack: the Debian package bkw_<version>_amd64.deb of the same files, depending on
+# cmake --install: the programs, their manual pages (docs/), the window's icon and the licence into
+# the GNU directories; cpack: the Debian package bkw_<version>_amd64.deb of the same files, depending on
 # Debian 12's Qt 6 libraries. There is no desktop entry: the window program writes below the
 # directory it is started in, and a menu would start it in the home directory.
 install(TARGETS bkw-search RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET bkw0001)
     install(TARGETS bkw0001 RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    # The window's icon, for a shortcut that a player makes to start it in the game's folder.
+    install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/bkw0001.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 endif()
 # Debian's names for the licence and the change log of a package.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)

@@ -16,6 +16,7 @@ EXPECTED_FILES='./usr/bin/bkw-search
 ./usr/bin/bkw0001
 ./usr/share/doc/bkw/changelog.gz
 ./usr/share/doc/bkw/copyright
+./usr/share/icons/hicolor/256x256/apps/bkw0001.png
 ./usr/share/man/man1/bkw-search.1.gz
 ./usr/share/man/man1/bkw0001.1.gz'
 
