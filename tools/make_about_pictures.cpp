@@ -76,11 +76,13 @@ void DrawBlockText(QPainter& painter, const std::string& text, QPoint origin, in
     int left = origin.x();
     for (char letter : text) {
         const TGlyph& glyph = BlockFont().at(letter);
-        for (int row = 0; row < GlyphRows; ++row)
+        int top = origin.y();
+        for (const char* line : glyph) {
             for (int column = 0; column < GlyphColumns; ++column)
-                if (glyph[row][column] == '#')
-                    painter.fillRect(left + column * cell, origin.y() + row * cell, cell, cell,
-                                     colour);
+                if (line[column] == '#')
+                    painter.fillRect(left + column * cell, top, cell, cell, colour);
+            top += cell;
+        }
         left += (GlyphColumns + 1) * cell;
     }
 }
@@ -143,8 +145,9 @@ QImage DrawScarf() {
     QPainter painter(&image);
     const std::array<QColor, 2> stripes = {QColor(0, 56, 168), QColor(250, 250, 250)};
     const int stripeWidth = 12;
-    for (int x = 0, index = 0; x < image.width(); x += stripeWidth, ++index)
-        painter.fillRect(x, 0, stripeWidth, image.height(), stripes[index % 2]);
+    std::size_t stripe = 0;
+    for (int x = 0; x < image.width(); x += stripeWidth, ++stripe)
+        painter.fillRect(x, 0, stripeWidth, image.height(), stripes[stripe % stripes.size()]);
     painter.fillRect(0, 0, image.width(), 6, QColor(200, 16, 32));
     painter.fillRect(0, image.height() - 6, image.width(), 6, QColor(200, 16, 32));
     DrawFootball(painter, QPoint(28, 28), 17);
@@ -185,18 +188,23 @@ QImage DrawShortlist() {
     painter.setPen(QPen(QColor(128, 112, 80), 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(image.rect().adjusted(0, 0, -1, -1));
-    const std::array<int, 4> rowLengths = {70, 54, 82, 60};
-    for (int row = 0; row < 4; ++row) {
-        const int top = 7 + row * 12;
+    struct TListRow {
+        int Length;
+        bool Ticked;
+    };
+    const std::array<TListRow, 4> rows = {{{70, true}, {54, true}, {82, false}, {60, true}}};
+    int top = 7;
+    for (const TListRow& row : rows) {
         painter.setPen(QPen(QColor(64, 64, 64), 1));
         painter.setBrush(Qt::white);
         painter.drawRect(8, top, 8, 8);
-        if (row != 2) {
+        if (row.Ticked) {
             painter.setPen(QPen(QColor(0, 144, 48), 2));
             painter.drawLine(10, top + 4, 12, top + 6);
             painter.drawLine(12, top + 6, 15, top + 1);
         }
-        painter.fillRect(22, top + 2, rowLengths[row], 4, QColor(96, 96, 120));
+        painter.fillRect(22, top + 2, row.Length, 4, QColor(96, 96, 120));
+        top += 12;
     }
     painter.setPen(QPen(QColor(40, 40, 40), 4));
     painter.drawLine(150, 40, 164, 52);
@@ -371,9 +379,8 @@ QByteArray EncodeGif(const QImage& image) {
     out.append(static_cast<char>(0xf7)); // global colour table of 256 entries, 8 bits per primary
     out.append('\0');                    // background colour index
     out.append('\0');                    // square pixels
-    for (int index = 0; index < 256; ++index) {
-        const QRgb colour =
-            index < static_cast<int>(indexed.Palette.size()) ? indexed.Palette[index] : 0;
+    for (std::size_t index = 0; index < 256; ++index) {
+        const QRgb colour = index < indexed.Palette.size() ? indexed.Palette[index] : 0;
         out.append(static_cast<char>(qRed(colour)));
         out.append(static_cast<char>(qGreen(colour)));
         out.append(static_cast<char>(qBlue(colour)));
@@ -414,13 +421,14 @@ QByteArray EncodeIconBitmap(const QImage& icon) {
     const int size = image.width();
     const int maskRow = (size + 31) / 32 * 4;
     QByteArray out;
-    AppendLittleEndian(out, 40, 4);       // header size
-    AppendLittleEndian(out, size, 4);     // width
-    AppendLittleEndian(out, 2 * size, 4); // height of pixels and mask together
-    AppendLittleEndian(out, 1, 2);        // planes
-    AppendLittleEndian(out, 32, 2);       // bits per pixel
-    AppendLittleEndian(out, 0, 4);        // no compression
-    AppendLittleEndian(out, size * size * 4 + size * maskRow, 4);
+    const auto u32 = [](int value) { return static_cast<std::uint32_t>(value); };
+    AppendLittleEndian(out, 40, 4);            // header size
+    AppendLittleEndian(out, u32(size), 4);     // width
+    AppendLittleEndian(out, u32(2 * size), 4); // height of pixels and mask together
+    AppendLittleEndian(out, 1, 2);             // planes
+    AppendLittleEndian(out, 32, 2);            // bits per pixel
+    AppendLittleEndian(out, 0, 4);             // no compression
+    AppendLittleEndian(out, u32(size * size * 4 + size * maskRow), 4);
     out.append(QByteArray(16, '\0')); // resolution and palette: none
     for (int y = size - 1; y >= 0; --y)
         for (int x = 0; x < size; ++x)
@@ -443,7 +451,7 @@ QByteArray EncodeIco(const std::vector<QImage>& icons) {
     AppendLittleEndian(out, static_cast<std::uint32_t>(icons.size()), 2);
     std::uint32_t offset = HeaderSize + EntrySize * static_cast<std::uint32_t>(icons.size());
     for (std::size_t i = 0; i < icons.size(); ++i) {
-        const int size = icons[i].width();
+        const auto size = static_cast<std::uint32_t>(icons[i].width());
         AppendLittleEndian(out, size >= 256 ? 0 : size, 1); // 0 stands for 256
         AppendLittleEndian(out, size >= 256 ? 0 : size, 1);
         AppendLittleEndian(out, 0, 1);  // no palette

@@ -45,8 +45,9 @@ std::filesystem::path LinkTarget(const std::filesystem::path& link) {
         const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
         if (length < 0)
             ThrowErrno(errno);
-        if (static_cast<std::size_t>(length) < buffer.size()) {
-            const std::filesystem::path target(std::string(buffer.data(), length));
+        const auto size = static_cast<std::size_t>(length);
+        if (size < buffer.size()) {
+            const std::filesystem::path target(std::string(buffer.data(), size));
             return target.is_absolute() ? target : link.parent_path() / target;
         }
         buffer.resize(buffer.size() * 2);

@@ -93,7 +93,9 @@ std::string Utf8FromUtf16(std::u16string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
-            AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00));
+            const char32_t high = char32_t{unit} - 0xD800;
+            const char32_t low = char32_t{text[i + 1]} - 0xDC00;
+            AppendUtf8(out, 0x10000 + (high << 10) + low);
             ++i;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             AppendUtf8(out, Replacement);

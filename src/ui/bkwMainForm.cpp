@@ -42,7 +42,7 @@ const QString CurrentDir = QStringLiteral(".");
 const QString AgeMask = QStringLiteral("99");
 const QString LimitMask = QStringLiteral("009");
 
-constexpr int RoleRows = 4;
+constexpr std::size_t RoleRows = 4;
 constexpr int RoleLefts[] = {15, 195, 375};
 constexpr int RoleTops[RoleRows] = {160, 185, 210, 235};
 
@@ -158,7 +158,7 @@ void TMainForm::CreateLimitControls() {
 }
 
 void TMainForm::CreateRoleControls() {
-    for (int role = 0; role < bkw::RoleCount; ++role) {
+    for (std::size_t role = 0; role < fsCheckBoxes.size(); ++role) {
         const QRect bounds(RoleLefts[role / RoleRows], RoleTops[role % RoleRows], 170, 20);
         fsCheckBoxes[role] = Place(new TfsCheckBox(CoreText(bkw::RoleCaptions[role]), MainPanel),
                                    QStringLiteral("fsCheckBox%1").arg(role + 1), bounds);
@@ -380,7 +380,7 @@ bkw::TSearchCriteria TMainForm::BuildCriteria() const {
     criteria.AbilityText = LimitText(edAbility);
     criteria.UsePotential = chPotential->isChecked();
     criteria.PotentialText = LimitText(edPotential);
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < fsCheckBoxes.size(); ++role)
         criteria.Positions[role] = fsCheckBoxes[role]->isChecked();
     return criteria;
 }

@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, NotASaveGameFile,
                                                         [](const fs::path&) { return "/dev/zero"; },
                                                         "a character device"},
                                            TSpecialCase{"Folder", &MakeFolder, "a folder"}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // A regular file the kernel makes up as it is read: the open succeeds and the read fails.
 TEST(NotASaveGameFile, ProcSelfMemIsAReadError) {

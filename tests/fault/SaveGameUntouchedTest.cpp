@@ -111,7 +111,7 @@ TEST_P(SaveGameUntouched, ByAnyLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Variants, SaveGameUntouched, ::testing::ValuesIn(Variants),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 #ifndef _WIN32 // mode bits and setuid; tests/windows covers the read-only attribute
 // Exit codes of the child that loads a savegame as an unprivileged user.
@@ -175,7 +175,7 @@ TEST_P(SaveGameMode, LoadsAsItsModeAllowsAndStaysUnchanged) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SaveGameMode, ::testing::ValuesIn(ModeCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 #endif // _WIN32
 
 } // namespace

@@ -55,7 +55,7 @@ bkw::TcmStaffs NumberedStaff(int count) {
     for (int i = 0; i < count; ++i) {
         bkw::TStaffRecord record;
         for (std::size_t b = 0; b < record.Bytes.size(); ++b)
-            record.Bytes[b] = static_cast<std::uint8_t>(i * 7 + b);
+            record.Bytes[b] = static_cast<std::uint8_t>(static_cast<std::size_t>(i) * 7 + b);
         game.Staff.push_back(record);
     }
     return game.Tables().Staffs;
@@ -171,9 +171,9 @@ std::string ModeName(TNewFile mode) {
 INSTANTIATE_TEST_SUITE_P(PriorFile, SearchFileWriteFailure,
                          ::testing::Combine(::testing::ValuesIn(bkwtest::BothNewFileModes),
                                             ::testing::ValuesIn(PriorFiles)),
-                         [](const auto& info) {
-                             return ModeName(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).Name;
+                         [](const auto& test) {
+                             return ModeName(std::get<0>(test.param)) + "_" +
+                                    std::get<1>(test.param).Name;
                          });
 
 // --- Killed while writing ------------------------------------------------------------------
@@ -294,10 +294,10 @@ INSTANTIATE_TEST_SUITE_P(Kills, SearchFileWriteKilled,
                                             ::testing::Values(TKill{"SIGKILL", SIGKILL},
                                                               TKill{"SIGTERM", SIGTERM},
                                                               TKill{"SIGXFSZ", SIGXFSZ, true})),
-                         [](const auto& info) {
-                             return ModeName(std::get<0>(info.param)) + "_" +
-                                    std::get<1>(info.param).Name + "_" +
-                                    std::get<2>(info.param).Name;
+                         [](const auto& test) {
+                             return ModeName(std::get<0>(test.param)) + "_" +
+                                    std::get<1>(test.param).Name + "_" +
+                                    std::get<2>(test.param).Name;
                          });
 
 } // namespace

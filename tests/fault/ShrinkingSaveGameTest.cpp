@@ -106,6 +106,6 @@ TEST_P(ShrinkingSaveGame, EndsInReadError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(CutPoints, ShrinkingSaveGame, ::testing::ValuesIn(Cases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 } // namespace

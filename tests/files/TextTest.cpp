@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPairCase{"Highest", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
                       TPairCase{"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
                       TPairCase{"FullwidthDigits", "\xef\xbc\x92\xef\xbc\x90", u"\uFF12\uFF10"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 class MalformedUtf8 : public ::testing::TestWithParam<TPairCase> {};
 
@@ -63,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TPairCase{"PastU10FFFF", "\xf4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
                       TPairCase{"CutShort", "ab\xe9\x80", u"ab\uFFFD\uFFFD"},
                       TPairCase{"NotUtf8Name", "\xff\xfe", u"\uFFFD\uFFFD"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(MalformedUtf16, LoneSurrogatesBecomeReplacementCharacters) {
     EXPECT_EQ(Utf8FromUtf16(std::u16string{u'a', char16_t(0xD800), u'b'}), "a\xef\xbf\xbd"

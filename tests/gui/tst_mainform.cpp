@@ -83,7 +83,7 @@ QString Error(const QString& text) {
     return "error [BKW] " + text;
 }
 
-QString SavedText(const QString& name, int count) {
+QString SavedText(const QString& name, qsizetype count) {
     return QStringLiteral("Brackwell %1.pls saved.%2 player(s) found.").arg(name).arg(count);
 }
 
@@ -115,7 +115,7 @@ QString SwitchedOn(const bkw::TSearchCriteria& criteria) {
     add(criteria.EUNation, "EUNation");
     add(criteria.UseAbility, "UseAbility");
     add(criteria.UsePotential, "UsePotential");
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < criteria.Positions.size(); ++role)
         add(criteria.Positions[role], QStringLiteral("Positions[%1]").arg(role));
     return names.join(' ');
 }
@@ -965,10 +965,10 @@ void TMainFormTest::limitFieldFollowsItsBox() {
     const QString text = edit->displayText();
     const auto enabledLimitFields = [this] {
         QStringList names;
-        for (const QWidget* edit :
+        for (const QWidget* limitField :
              {Form().edAge1, Form().edAge2, Form().edAbility, Form().edPotential})
-            if (edit->isEnabled())
-                names << edit->objectName();
+            if (limitField->isEnabled())
+                names << limitField->objectName();
         return names;
     };
     Click(check);
@@ -1537,7 +1537,7 @@ void TMainFormTest::saveWritesItsKind() {
     QCOMPARE(SearchFiles(), QStringList({name + ".pls"}));
     const std::vector<std::uint8_t> bytes =
         bkwtest::ReadFileBytes(F->Dir / "search" / bkwtest::Utf8Path(name.toStdString() + ".pls"));
-    QCOMPARE(bytes.size(), bkw::SearchFileSize(AllPlayers.size()));
+    QCOMPARE(bytes.size(), bkw::SearchFileSize(static_cast<std::size_t>(AllPlayers.size())));
     QCOMPARE(int(bytes[5]), typeByte);
     QCOMPARE(QList<int>(Form().FoundStaff.begin(), Form().FoundStaff.end()), AllPlayers);
 }
@@ -1569,7 +1569,8 @@ void TMainFormTest::overwriteQuestion() {
     if (answer)
         expected << Information(SavedText("bkw-search", AllPlayers.size()));
     QCOMPARE(Messages(), expected);
-    const std::size_t size = answer ? bkw::SearchFileSize(AllPlayers.size()) : 3;
+    const std::size_t size =
+        answer ? bkw::SearchFileSize(static_cast<std::size_t>(AllPlayers.size())) : 3;
     QCOMPARE(bkwtest::ReadFileBytes(existing).size(), size);
     QCOMPARE(SearchFiles(), QStringList({"bkw-search.pls"}));
 }

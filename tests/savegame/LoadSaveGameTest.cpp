@@ -180,7 +180,7 @@ TEST_P(BrokenLoad, FailsWithoutTouchingTheTablesOrTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BrokenLoad, ::testing::ValuesIn(BrokenCases()),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(LoadSaveGame, MissingFileIsNoFileAndOpensNothing) {
     EXPECT_EQ(Load(Dir / "absent.sav").Outcome, TLoadOutcome::loNoFile);
@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(
                         return dir / "game.sav" / "inner.sav";
                     },
                     std::errc::not_a_directory}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(LoadSaveGame, FortyLinksInARowStillLoad) {
     EXPECT_EQ(Load(LinkChain(Dir.Path(), 40)).Outcome, TLoadOutcome::loLoaded);
@@ -394,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(
                       b.StaffEntry.DataOffset = -123456;
                   },
                   4, 0, 3}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& test) { return std::string(test.param.Name); });
 
 TEST_F(LoadSaveGame, EmptyNationTableGivesNoNames) {
     TSaveGameBuilder builder;

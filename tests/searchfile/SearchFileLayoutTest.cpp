@@ -45,7 +45,7 @@ bkw::TcmStaffs NumberedStaffs(std::size_t count) {
     bkw::TcmStaffs staffs;
     for (std::size_t p = 0; p < count; ++p) {
         bkw::TStaffRecord record = bkwtest::StaffWithIdentity(0x40);
-        for (int i = 0; i < 4; ++i)
+        for (std::size_t i = 0; i < 4; ++i)
             record.Bytes[i] = static_cast<std::uint8_t>(p >> (8 * i));
         staffs.StaffItems.push_back(record);
     }

@@ -44,7 +44,8 @@ bkw::TcmStaffs StaffOfWriter(int writer) {
     for (int record = 0; record < 3; ++record) {
         bkw::TStaffRecord staff;
         for (std::size_t i = 0; i < staff.Bytes.size(); ++i)
-            staff.Bytes[i] = static_cast<std::uint8_t>(writer * 31 + record * 7 + i);
+            staff.Bytes[i] =
+                static_cast<std::uint8_t>(static_cast<std::size_t>(writer * 31 + record * 7) + i);
         staffs.StaffItems.push_back(staff);
     }
     staffs.StaffCount = 3;
@@ -141,7 +142,7 @@ TEST_P(WriteProtocol, ManyRunsOfOneNameAllSaveWholeFilesAndOneOfThemStays) {
             SeamsActHere = i % 3 == 0;
             while (!go)
                 std::this_thread::yield();
-            runs[i].Write("c");
+            runs[static_cast<std::size_t>(i)].Write("c");
         });
     }
     go = true;
@@ -330,8 +331,8 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
 }
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, WriteProtocol, ::testing::ValuesIn(bkwtest::BothNewFileModes),
-                         [](const auto& info) {
-                             return info.param == TNewFile::nfNamedOnly ? "NamedOnly"
+                         [](const auto& test) {
+                             return test.param == TNewFile::nfNamedOnly ? "NamedOnly"
                                                                         : "UnnamedWhereAvailable";
                          });
 

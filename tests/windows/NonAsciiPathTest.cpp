@@ -127,6 +127,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameCase{"AccentedLatin", L"\u00c9lite d\u00e9fense \u00f1",
                                 "\u00c9lite d\u00e9fense \u00f1"},
                       TNameCase{"CJK", L"\u9009\u624b\u540d\u5355", "\u9009\u624b\u540d\u5355"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

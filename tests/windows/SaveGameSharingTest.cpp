@@ -92,7 +92,7 @@ TEST_P(SaveGameHeldOpen, LoadsWhileAnotherProgramHoldsTheFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Holders, SaveGameHeldOpen, ::testing::ValuesIn(Holders),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // While the program has the savegame open, the game can still open it for reading and writing.
 TEST_F(SaveGameSharing, OpenSaveGameLetsTheGameReadAndWrite) {
