@@ -51,7 +51,7 @@ struct TPreparedCriteria {
     // The role bytes that must be exactly 20, as masks over the three 4-byte groups
     // Positions[0..3], [4..7] and [8..11], loaded little-endian.
     std::array<std::uint32_t, 3> RoleMasks{};
-    bool UsesPlayerRecord;
+    bool UsesStaffFields, UsesPlayerRecord;
 
     explicit TPreparedCriteria(const TSearchCriteria& c)
         : AgeAbove(c.UseAgeAbove ? ParseLimit(c.AgeAboveText, DefaultAgeAbove) : Lowest),
@@ -68,31 +68,66 @@ struct TPreparedCriteria {
                 anyRole = true;
             }
         }
+        UsesStaffFields = TestAge || FreeTransfer || CheckNation || EUNation;
         UsesPlayerRecord = c.UseAbility || c.UsePotential || anyRole;
     }
 };
 
-// The nation table's EU test without a branch on the record: a position outside the table
-// reads the first record and is then refused. The table must not be empty.
+// The search runs in two passes over a list of candidates, the room of FoundStaff. Each pass
+// writes every position it looks at and advances only past those that pass, so no branch
+// depends on a record: a branch on whether a record matched would be mispredicted about as
+// often as not.
+// 1. The staff records, in table order: every record is read, so this pass streams the table.
+// 2. The player records that the candidates name, which lie at random places in their table.
+
+// Appends `position` to `out` and advances `kept` past it when `keep` holds.
+void AppendIf(bool keep, std::size_t position, std::int32_t* out, std::size_t& kept) {
+    out[kept] = static_cast<std::int32_t>(position);
+    kept += keep;
+}
+
+// The first pass when no staff criterion is on: the player index alone. The compiler vectorizes
+// a loop over one 8- or 16-bit field of the records, not one over a 32-bit field at a stride of
+// 110 bytes, so the sign is read from the index's top byte, and a block of records is marked
+// before its marked positions are appended.
+constexpr std::size_t BlockRecords = 128;
+
+bool IsNegativeI32(const std::uint8_t* field) {
+    return field[3] >= 0x80; // the top byte, little-endian
+}
+
+std::size_t CollectPlayers(const TcmStaffs& staffs, std::int32_t* out) {
+    const std::size_t count = staffs.StaffItems.size();
+    std::size_t kept = 0;
+    std::array<std::uint8_t, BlockRecords> isPlayer;
+    for (std::size_t first = 0; first < count; first += BlockRecords) {
+        const TStaffRecord* block = &staffs.StaffItems[first];
+        const std::size_t n = std::min(BlockRecords, count - first);
+        for (std::size_t i = 0; i < n; ++i)
+            isPlayer[i] = !IsNegativeI32(&block[i].Bytes[TStaffRecord::PlayerIndexOffset]);
+        for (std::size_t i = 0; i < n; ++i)
+            AppendIf(isPlayer[i], first + i, out, kept);
+    }
+    return kept;
+}
+
+// A position outside the nation table reads the first record and is then refused, so that the
+// test needs no branch on the record. The table must not be empty.
 bool IsEUNation(const TNationRecord* nations, std::uint32_t count, std::int32_t position) {
     const bool inTable = static_cast<std::uint32_t>(position) < count;
     const std::uint32_t index = inTable ? static_cast<std::uint32_t>(position) : 0;
     return inTable & nations[index].IsEU();
 }
 
-// The first pass: the tests on staff fields for every record, combined with & so that no branch
-// depends on a record. A switched-off criterion is a branch on a flag that is the same for every
-// record, so it is always predicted, and its fields are not read. Every position is written to
-// `out` and kept only when it passed; returns how many were kept.
-std::size_t CollectStaffCandidates(const TPreparedCriteria& c, const TcmNations& nations,
-                                   const TcmStaffs& staffs, std::int32_t* out) {
+// The first pass with staff criteria: the tests of each record combined with &. A switched-off
+// criterion is a branch on a flag that is the same for every record, so it is always
+// predicted, and its field is not read.
+std::size_t CollectStaffMatches(const TPreparedCriteria& c, const TcmNations& nations,
+                                const TcmStaffs& staffs, std::int32_t* out) {
     const TStaffRecord* staff = staffs.StaffItems.data();
     const std::size_t count = staffs.StaffItems.size();
     const TNationRecord* nationItems = nations.Items.data();
     const auto nationCount = static_cast<std::uint32_t>(nations.Items.size());
-    // With no nation table no one has an EU nation.
-    if (c.EUNation && nationCount == 0)
-        return 0;
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const TStaffRecord& s = staff[i];
@@ -109,15 +144,10 @@ std::size_t CollectStaffCandidates(const TPreparedCriteria& c, const TcmNations&
         if (c.EUNation)
             ok &= IsEUNation(nationItems, nationCount, s.Nation()) |
                   IsEUNation(nationItems, nationCount, s.SecondNation());
-        out[kept] = static_cast<std::int32_t>(i);
-        kept += ok;
+        AppendIf(ok, i, out, kept);
     }
     return kept;
 }
-
-// How many candidates ahead the second pass asks for the memory it will read: the staff
-// record's player index twice as far ahead, the player record it names once.
-constexpr std::size_t PrefetchDistance = 16;
 
 void Prefetch(const void* address) {
 #if defined(__GNUC__)
@@ -126,6 +156,9 @@ void Prefetch(const void* address) {
     (void)address;
 #endif
 }
+
+// How many candidates ahead the second pass asks for a player record.
+constexpr std::size_t PrefetchDistance = 16;
 
 std::int32_t PlayerIndexOf(const TcmStaffs& staffs, std::int32_t staffPosition) {
     return staffs.StaffItems[static_cast<std::size_t>(staffPosition)].PlayerIndex();
@@ -152,14 +185,13 @@ bool FitsRoles(const TPreparedCriteria& c, const TPlayerRecord& p) {
     return ok;
 }
 
-// The second pass: the player-record tests for the candidates of the first pass, kept in place
-// in the same order. The player records lie at random places in their table, so the pass asks
-// for each one well before it reads it. A player index outside the player table fails every
-// player criterion that is switched on. Returns how many were kept.
+// The second pass keeps, in place and in order, the candidates whose player records meet the
+// player criteria. Each player record is asked for well before it is read, and the candidate's
+// staff record, whose player index locates it, twice as far ahead. A player index outside the
+// player table fails every player criterion that is switched on. The player table must not be
+// empty.
 std::size_t KeepPlayerMatches(const TPreparedCriteria& c, const TcmStaffs& staffs,
                               std::int32_t* candidates, std::size_t count) {
-    if (staffs.PlayerItems.empty() || count == 0)
-        return 0;
     const std::size_t last = count - 1;
     std::size_t kept = 0;
     for (std::size_t j = 0; j < count; ++j) {
@@ -177,8 +209,7 @@ std::size_t KeepPlayerMatches(const TPreparedCriteria& c, const TcmStaffs& staff
         const bool ok = InPlayerTable(staffs, playerIndex) &
                         (static_cast<std::int32_t>(p.Ability()) >= c.Ability) &
                         (static_cast<std::int32_t>(p.Potential()) >= c.Potential) & FitsRoles(c, p);
-        candidates[kept] = position;
-        kept += ok;
+        AppendIf(ok, static_cast<std::size_t>(position), candidates, kept);
     }
     return kept;
 }
@@ -187,13 +218,22 @@ std::size_t KeepPlayerMatches(const TPreparedCriteria& c, const TcmStaffs& staff
 
 bool CollectMatches(const TSearchCriteria& criteria, const TcmNations& nations,
                     const TcmStaffs& staffs, TFoundStaff& foundStaff) {
-    const TPreparedCriteria prepared(criteria);
-    // Room for every position; the passes write each one before it is kept, so the room is not
+    const TPreparedCriteria c(criteria);
+    // With no nation table no one has an EU nation; with no player table no one passes a
+    // player criterion.
+    if ((c.EUNation && nations.Items.empty()) ||
+        (c.UsesPlayerRecord && staffs.PlayerItems.empty())) {
+        foundStaff.clear();
+        return false;
+    }
+    // Room for every position; each one is written before it is kept, so the room is not
     // cleared first (TFoundStaff's allocator leaves it unset).
     foundStaff.resize(staffs.StaffItems.size());
-    std::size_t found = CollectStaffCandidates(prepared, nations, staffs, foundStaff.data());
-    if (prepared.UsesPlayerRecord)
-        found = KeepPlayerMatches(prepared, staffs, foundStaff.data(), found);
+    std::int32_t* candidates = foundStaff.data();
+    std::size_t found = c.UsesStaffFields ? CollectStaffMatches(c, nations, staffs, candidates)
+                                          : CollectPlayers(staffs, candidates);
+    if (found != 0 && c.UsesPlayerRecord)
+        found = KeepPlayerMatches(c, staffs, candidates, found);
     foundStaff.resize(found);
     return found != 0;
 }
