@@ -5,6 +5,8 @@
 #include "ui/bkwApplication.h"
 #include "ui/bkwMainForm.h"
 
+#include <QEventLoop>
+
 #include <csignal>
 
 int main(int argc, char* argv[]) {
@@ -17,8 +19,14 @@ int main(int argc, char* argv[]) {
     bkw::TcmStaffs Staffs;
     bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"
     bkw::ui::TMainForm MainForm(Nations, Staffs);
+    MainForm.show();
+    // The hidden About window, with its pictures to decode, is made once the main window has
+    // painted what is already there to paint, and before any input is handled: no one can tell,
+    // and the main window appears sooner.
+    Application.processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!MainForm.isVisible())
+        return 0;                             // closed by the window manager meanwhile
     bkw::ui::TAboutForm AboutForm(&MainForm); // hidden until "About"
     MainForm.SetAboutForm(&AboutForm);
-    MainForm.show();
     return Application.exec();
 }
