@@ -174,6 +174,14 @@ def build_report(runs, peaks, process, window=None):
                           f"ReadFileBytes/{regime}/16x", f"ReadFileBytes/{regime}/1x")
     report.info_ratio("ScanStaffAge 16x / 1x (baseline growth)", "ScanStaffAge/16x",
                       "ScanStaffAge/1x")
+    for size in SIZES:
+        report.info_ratio(f"ScanStaffAgeAndPlayer {size} / ScanStaffAge {size} (every line "
+                          "against about every other)", f"ScanStaffAgeAndPlayer/{size}",
+                          f"ScanStaffAge/{size}")
+        for search in ("Typical", "AllOn"):
+            report.info_ratio(f"CollectMatches {search} {size} / ScanStaffAgeAndPlayer {size}",
+                              f"CollectMatches/{search}/{size}",
+                              f"ScanStaffAgeAndPlayer/{size}")
     report.info_time("BuildSearchFile, 10,000 matches", "BuildSearchFile/10000")
     report.info_time("WriteSearchFile, 10,000 matches (with fsync)", "WriteSearchFile/10000")
 
