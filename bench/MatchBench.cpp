@@ -59,6 +59,22 @@ void ScanStaffAge(benchmark::State& state, const TWorkload& workload) {
                             static_cast<std::int64_t>(tables.Staffs.StaffItems.size()));
 }
 
+// For context: the two fields that a search with a staff criterion reads of every record. They
+// lie on different cache lines, so this scan reads every line of the table where the one-field
+// scan reads about every other one; at 1x that decides whether the lines fit in the cache.
+void ScanStaffAgeAndPlayer(benchmark::State& state, const TWorkload& workload) {
+    const TTables& tables = LoadedTables(workload);
+    for (auto _ : state) {
+        std::uint32_t sum = 0;
+        for (const TStaffRecord& staff : tables.Staffs.StaffItems)
+            sum += LoadU16(&staff.Bytes[TStaffRecord::AgeOffset]) +
+                   LoadU32(&staff.Bytes[TStaffRecord::PlayerIndexOffset]);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() *
+                            static_cast<std::int64_t>(tables.Staffs.StaffItems.size()));
+}
+
 // The result array is kept between passes, as the window keeps its FoundStaff.
 void CollectMatchesBench(benchmark::State& state, const TWorkload& workload,
                          const TSearchCriteria& criteria) {
@@ -84,6 +100,8 @@ void RegisterMatchBenchmarks(const std::vector<TWorkload>& workloads) {
     };
     for (const TWorkload& workload : workloads) {
         RegisterGuarded("ScanStaffAge/" + workload.Label, &ScanStaffAge, workload)
+            ->Unit(benchmark::kMicrosecond);
+        RegisterGuarded("ScanStaffAgeAndPlayer/" + workload.Label, &ScanStaffAgeAndPlayer, workload)
             ->Unit(benchmark::kMicrosecond);
         for (const TNamedCriteria& search : searches)
             RegisterGuarded("CollectMatches/" + std::string(search.Name) + "/" + workload.Label,

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Times whole processes: bkw-search against cat of the same savegame, run after run.
 
-    process.py BKW_SEARCH SAVEGAME [--runs N] [--json FILE] [-- BKW_SEARCH_OPTIONS...]
+    process.py BKW_SEARCH SAVEGAME [--runs N] [--json FILE] [--before OLD_BKW_SEARCH]
+               [-- BKW_SEARCH_OPTIONS...]
 
 Each run starts the program in a working directory with a search/ folder, its standard output
 going to /dev/null, and takes its wall-clock time and its minor page faults (from wait4()). The
-two commands take turns, so that both see the same machine. Prints the medians; with --json also
+commands take turns, so that all see the same machine; with --before an older bkw-search takes
+its turn too ("bkw-search-before"). Prints the medians; with --json also
 writes them for report.py. (Peak memory is measured apart, with GNU time: a child started by
 posix_spawn shares this process's memory until it runs the program, and its peak counts that.)
 """
@@ -49,6 +51,7 @@ def main():
     parser.add_argument("savegame")
     parser.add_argument("--runs", type=int, default=15)
     parser.add_argument("--json", metavar="FILE")
+    parser.add_argument("--before", metavar="OLD_BKW_SEARCH")
     argv = sys.argv[1:]
     options = argv[argv.index("--") + 1:] if "--" in argv else []
     arguments = parser.parse_args(argv[:argv.index("--")] if "--" in argv else argv)
@@ -56,21 +59,24 @@ def main():
     arguments.bkw_search = os.path.abspath(arguments.bkw_search)
     arguments.savegame = os.path.abspath(arguments.savegame)
 
-    cat = ["/bin/cat", arguments.savegame]
-    search = [arguments.bkw_search, arguments.savegame, *arguments.options]
-    results = {"cat": [], "bkw-search": []}
+    commands = {"cat": ["/bin/cat", arguments.savegame],
+                "bkw-search": [arguments.bkw_search, arguments.savegame, *arguments.options]}
+    if arguments.before:
+        commands["bkw-search-before"] = [os.path.abspath(arguments.before), arguments.savegame,
+                                         *arguments.options]
+    results = {name: [] for name in commands}
     with tempfile.TemporaryDirectory(prefix="bkw-process-") as work:
         os.mkdir(os.path.join(work, "search"))
-        for command in (cat, search):  # once each, untimed: the file into the page cache
+        for command in commands.values():  # once each, untimed: the file into the page cache
             run_once(command, work)
         for _ in range(arguments.runs):
-            results["cat"].append(run_once(cat, work))
-            results["bkw-search"].append(run_once(search, work))
+            for name, command in commands.items():
+                results[name].append(run_once(command, work))
 
     summary = {name: medians(samples) for name, samples in results.items()}
     summary["runs"] = arguments.runs
     summary["options"] = arguments.options
-    for name in ("cat", "bkw-search"):
+    for name in commands:
         m = summary[name]
         print(f"{name}: {m['seconds'] * 1e3:.2f} ms, {m['minor_faults']:.0f} minor faults "
               f"(medians of {arguments.runs})")

@@ -1,9 +1,13 @@
 #!/usr/bin/env python3
 """Reads bkw-bench's JSON output and prints each performance target against its measurement.
 
-    report.py RESULTS.json [--peak "LABEL=KiB[:MiB]"]... [--process PROCESS.json] [--markdown FILE]
+    report.py RESULTS.json [--peak "LABEL=KiB[:MiB]"]... [--process PROCESS.json]
+              [--window WINDOW.json] [--before BEFORE.json] [--markdown FILE]
 
-A peak's target is the tables plus MiB (16 when not given).
+A peak's target is the tables plus MiB (16 when not given). With --before (bkw-bench's output
+for an older build, run on the same machine in the same run) a second table sets each time and
+ratio of the older build beside this one's; PROCESS.json and WINDOW.json then carry the older
+programs' figures as well (bench/process.py --before, bench/window.py --before).
 
 Times are the medians of the repetitions (or the single run when there were none), in
 wall-clock time. A ratio compares two benchmarks of the same run. The exit status is 0 whether
@@ -91,6 +95,13 @@ class Report:
         if run and counter in run[1]:
             self.rows.append((what, "(context)", f"{run[1][counter]:,.0f}", ""))
 
+    def window(self, what, medians, limit, floor_text):
+        value = medians["program"] / medians["floor"]
+        self.rows.append((what, f"<= {limit:g}x",
+                          f"{value:.2f}x ({format_time(medians['program'] * 1e9)} / "
+                          f"{format_time(medians['floor'] * 1e9)} {floor_text})",
+                          "PASS" if value <= limit else "MISS"))
+
     def process(self, summary, limit):
         cat, search = summary["cat"], summary["bkw-search"]
         value = search["seconds"] / cat["seconds"]
@@ -117,7 +128,23 @@ class Report:
 LOAD_LIMITS = {"WarmHeap": 1.5, "FreshPages": 1.0}
 
 
-def build_report(runs, peaks, process):
+# The window's targets: its start against an empty window program, its load against one read of
+# the savegame; the larger the savegame, the more of the load the read is.
+WINDOW_START_LIMIT = 1.25
+WINDOW_LOAD_LIMITS = {"1x": 2.0, "16x": 1.2}
+
+
+def window_rows(report, window):
+    report.window("window start to first paint, offscreen / empty window program",
+                  window["start"], WINDOW_START_LIMIT, "for the empty window")
+    for label, medians in window.get("load", {}).items():
+        report.window(f'window load to "Savegame Loaded.", {label}, offscreen / read of the file',
+                      medians, WINDOW_LOAD_LIMITS.get(label, 2.0), "for the read")
+    report.rows.append(("window figures", "(context)", f"medians of {window['runs']} runs each",
+                        ""))
+
+
+def build_report(runs, peaks, process, window=None):
     report = Report(runs)
     for regime in REGIMES:
         for size in SIZES:
@@ -130,6 +157,8 @@ def build_report(runs, peaks, process):
                            f"{name}/FreshPages/{size}", "minor_faults")
     if process:
         report.process(process, 1.25)
+    if window:
+        window_rows(report, window)
     for size in SIZES:
         for search in SEARCHES:
             report.ratio(f"CollectMatches {search} {size} / ScanStaffAge {size}",
@@ -145,6 +174,14 @@ def build_report(runs, peaks, process):
                           f"ReadFileBytes/{regime}/16x", f"ReadFileBytes/{regime}/1x")
     report.info_ratio("ScanStaffAge 16x / 1x (baseline growth)", "ScanStaffAge/16x",
                       "ScanStaffAge/1x")
+    for size in SIZES:
+        report.info_ratio(f"ScanStaffAgeAndPlayer {size} / ScanStaffAge {size} (every line "
+                          "against about every other)", f"ScanStaffAgeAndPlayer/{size}",
+                          f"ScanStaffAge/{size}")
+        for search in ("Typical", "AllOn"):
+            report.info_ratio(f"CollectMatches {search} {size} / ScanStaffAgeAndPlayer {size}",
+                              f"CollectMatches/{search}/{size}",
+                              f"ScanStaffAgeAndPlayer/{size}")
     report.info_time("BuildSearchFile, 10,000 matches", "BuildSearchFile/10000")
     report.info_time("WriteSearchFile, 10,000 matches (with fsync)", "WriteSearchFile/10000")
 
@@ -157,6 +194,36 @@ def build_report(runs, peaks, process):
         else:
             report.peak(label, kib, int(table_bytes), slack)
     return report.rows
+
+
+def older(summary, pairs):
+    """The figures of the older build in a process.py or window.py summary, in the newer one's
+    places, or None when it holds none."""
+    if not summary:
+        return None
+    result = json.loads(json.dumps(summary))
+    for newer_key, older_key, parts in pairs:
+        for part in parts(result):
+            if older_key not in part:
+                return None
+            part[newer_key] = part[older_key]
+    return result
+
+
+def older_process(process):
+    return older(process, [("bkw-search", "bkw-search-before", lambda s: [s])])
+
+
+def older_window(window):
+    return older(window, [("program", "program-before",
+                           lambda w: [w["start"], *w.get("load", {}).values()])])
+
+
+def before_after_rows(before, after):
+    """Rows of (measure, target, before, after) for the measures both tables hold."""
+    measured = {row[0]: row[2] for row in before}
+    return [(what, target, measured[what], value) for what, target, value, _ in after
+            if what in measured and "not measured" not in (measured[what], value)]
 
 
 def cache_text(context):
@@ -175,17 +242,16 @@ def machine_lines(context):
     ]
 
 
-def text_table(rows):
-    header = ("Measure", "Target", "Measured", "Result")
-    widths = [max(len(str(row[i])) for row in [header, *rows]) for i in range(4)]
+def text_table(rows, header=("Measure", "Target", "Measured", "Result")):
+    widths = [max(len(str(row[i])) for row in [header, *rows]) for i in range(len(header))]
     lines = []
     for row in [header, tuple("-" * w for w in widths), *rows]:
         lines.append("  ".join(str(cell).ljust(w) for cell, w in zip(row, widths)).rstrip())
     return "\n".join(lines)
 
 
-def markdown_table(rows):
-    lines = ["| Measure | Target | Measured | Result |", "|---|---|---|---|"]
+def markdown_table(rows, header=("Measure", "Target", "Measured", "Result")):
+    lines = [f"| {' | '.join(header)} |", "|" + "---|" * len(header)]
     lines += [f"| {' | '.join(str(cell) for cell in row)} |" for row in rows]
     return "\n".join(lines)
 
@@ -206,6 +272,10 @@ def main():
                         help="a peak resident set size to check against the tables + MiB")
     parser.add_argument("--process", metavar="FILE",
                         help="bench/process.py --json output: bkw-search against cat")
+    parser.add_argument("--window", metavar="FILE",
+                        help="bench/window.py --json output: the window against its floors")
+    parser.add_argument("--before", metavar="FILE",
+                        help="bkw-bench --benchmark_out JSON file of an older build")
     parser.add_argument("--markdown", metavar="FILE", help="also write the table as Markdown")
     arguments = parser.parse_args()
     try:
@@ -214,22 +284,40 @@ def main():
         print(f"report.py: cannot read {arguments.results}: {error}", file=sys.stderr)
         return 2
 
-    process = None
-    if arguments.process:
-        try:
-            with open(arguments.process, encoding="utf-8") as f:
-                process = json.load(f)
-        except (OSError, ValueError) as error:
-            print(f"report.py: cannot read {arguments.process}: {error}", file=sys.stderr)
-            return 2
-    rows = build_report(runs, arguments.peak, process)
+    try:
+        process = read_json(arguments.process)
+        window = read_json(arguments.window)
+        before = load_times(arguments.before)[1] if arguments.before else None
+    except (OSError, ValueError, KeyError) as error:
+        print(f"report.py: {error}", file=sys.stderr)
+        return 2
+    rows = build_report(runs, arguments.peak, process, window)
     machine = machine_lines(context)
     print("\n".join(machine))
     print(text_table(rows))
+    comparison = None
+    if before is not None:
+        before_rows = build_report(before, [], older_process(process), older_window(window))
+        comparison = before_after_rows(before_rows, rows)
+        print("\nBefore (the older build) and after (this build), same run:")
+        print(text_table(comparison, ("Measure", "Target", "Before", "After")))
     if arguments.markdown:
         with open(arguments.markdown, "w", encoding="utf-8") as f:
             f.write("\n\n".join(machine) + "\n\n" + markdown_table(rows) + "\n")
+            if comparison is not None:
+                f.write("\n" + markdown_table(comparison, ("Measure", "Target", "Before", "After"))
+                        + "\n")
     return 0
+
+
+def read_json(path):
+    if not path:
+        return None
+    try:
+        with open(path, encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError) as error:
+        raise ValueError(f"cannot read {path}: {error}") from error
 
 
 if __name__ == "__main__":

@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # Runs the benchmarks on generated savegames and prints each target against its measurement.
-#   BKW_BUILD_DIR=<build dir> bash bench/run.sh [bkw-bench options]
+#   BKW_BUILD_DIR=<build dir> [BKW_BENCH_BEFORE=<older build dir>] bash bench/run.sh [bkw-bench options]
 # The build directory must be a Release build with -DBKW_BUILD_BENCH=ON (scripts/bkw.sh bench
-# makes one). The savegames are cached in $BKW_BUILD_DIR/bench-data and made only when missing.
+# makes one); with the window program (-DBKW_BUILD_GUI=ON) the window's figures are measured
+# too. The savegames are cached in $BKW_BUILD_DIR/bench-data and made only when missing.
+# BKW_BENCH_BEFORE names a build of older code made the same way: its programs are measured in
+# the same run, taking turns with this build's where the measurement takes turns, and the report
+# adds a table of both.
 # This is a report, not a test: it exits 0 whether the targets hold or not.
 set -euo pipefail
 
@@ -13,6 +17,7 @@ DATA=$BUILD/bench-data
 RESULTS=$BUILD/bench-results.json
 REPORT=$BUILD/bench-report.md
 REPETITIONS=${BKW_BENCH_REPETITIONS:-5}
+BEFORE=${BKW_BENCH_BEFORE:+$(cd "$BKW_BENCH_BEFORE" && pwd)}
 
 # The large savegame and the same shape at 4x and 16x the staff and players:
 # label, seed, nations, staff, players.
@@ -68,10 +73,23 @@ peak_kib() {
 need_command python3 python3
 make_savegames
 
+# Runs a bkw-bench binary on the savegames, writing its results to the file given.
+run_bench() {
+    local bench=$1 out=$2
+    shift 2
+    "$bench" --data="$DATA" --benchmark_repetitions="$REPETITIONS" \
+        --benchmark_report_aggregates_only=true \
+        --benchmark_out="$out" --benchmark_out_format=json "$@"
+}
+
 say "bkw-bench ($REPETITIONS repetitions of each benchmark)"
-"$BUILD/bench/bkw-bench" --data="$DATA" --benchmark_repetitions="$REPETITIONS" \
-    --benchmark_report_aggregates_only=true \
-    --benchmark_out="$RESULTS" --benchmark_out_format=json "$@"
+run_bench "$BUILD/bench/bkw-bench" "$RESULTS" "$@"
+before_args=()
+if [ -n "$BEFORE" ]; then
+    say "bkw-bench of the older build in $BEFORE"
+    run_bench "$BEFORE/bench/bkw-bench" "$BUILD/bench-results-before.json" "$@"
+    before_args=(--before "$BUILD/bench-results-before.json")
+fi
 
 # The search the whole-process comparison runs: a typical one, written as a file.
 TYPICAL_SEARCH=(--age-below 21 --potential 150 --force)
@@ -90,13 +108,30 @@ if [ -x "$BUILD/src/cli/bkw-search" ]; then
     # build or print every player, megabytes of output: within 16.
     [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}=$typical_kib:8")
     say "bkw-search against cat of savegame-1x.sav, whole processes"
+    older_search=()
+    [ -n "$BEFORE" ] && older_search=(--before "$BEFORE/src/cli/bkw-search")
     python3 "$ROOT/bench/process.py" "$BUILD/src/cli/bkw-search" "$DATA/savegame-1x.sav" \
-        --runs "${BKW_PROCESS_RUNS:-15}" --json "$BUILD/bench-process.json" -- "${TYPICAL_SEARCH[@]}"
+        --runs "${BKW_PROCESS_RUNS:-15}" --json "$BUILD/bench-process.json" "${older_search[@]}" \
+        -- "${TYPICAL_SEARCH[@]}"
     process_args=(--process "$BUILD/bench-process.json")
 else
     say "no $BUILD/src/cli/bkw-search: peak memory and whole-process time not measured"
 fi
 
+window_args=()
+if [ -x "$BUILD/bench/bkw-window-bench" ] && [ -x "$BUILD/bench/bkw-window-floor" ]; then
+    say "the window program against an empty window and a read of the savegame, offscreen"
+    older_window=()
+    [ -n "$BEFORE" ] && older_window=(--before "$BEFORE/bench/bkw-window-bench")
+    python3 "$ROOT/bench/window.py" "$BUILD/bench/bkw-window-bench" "$BUILD/bench/bkw-window-floor" \
+        --savegame "1x=$DATA/savegame-1x.sav" --savegame "16x=$DATA/savegame-16x.sav" \
+        --runs "${BKW_WINDOW_RUNS:-15}" --json "$BUILD/bench-window.json" "${older_window[@]}"
+    window_args=(--window "$BUILD/bench-window.json")
+else
+    say "no window bench in $BUILD/bench (a build without the window program): window not measured"
+fi
+
 say "targets"
-python3 "$ROOT/bench/report.py" "$RESULTS" --markdown "$REPORT" "${peak_args[@]}" "${process_args[@]}"
+python3 "$ROOT/bench/report.py" "$RESULTS" --markdown "$REPORT" "${peak_args[@]}" \
+    "${process_args[@]}" "${window_args[@]}" "${before_args[@]}"
 echo "(results: $RESULTS; the table as Markdown: $REPORT)"

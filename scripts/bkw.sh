@@ -65,8 +65,9 @@ cmd_test() {
 
 cmd_bench() {
     need_packages "${BKW_BENCH_PACKAGES[@]}"
+    # With the window program, for the window's figures.
     configure_and_build "$BUILD-bench" -DCMAKE_BUILD_TYPE=Release -DBKW_BUILD_BENCH=ON \
-        -DBKW_BUILD_GUI=OFF -DBKW_BUILD_TESTS=OFF
+        -DBKW_BUILD_GUI=ON -DBKW_BUILD_TESTS=OFF
     BKW_BUILD_DIR=$BUILD-bench bash "$ROOT/bench/run.sh"
 }
 

@@ -6,6 +6,8 @@
 #include "ui/bkwApplication.h"
 #include "ui/bkwMainForm.h"
 
+#include <QEventLoop>
+
 int main(int argc, char* argv[]) {
     // Closed standard descriptors on the null device; a write past the file-size limit fails
     // and shows the error box instead of ending the program.
@@ -14,8 +16,14 @@ int main(int argc, char* argv[]) {
     bkw::TcmStaffs Staffs;
     bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"
     bkw::ui::TMainForm MainForm(Nations, Staffs);
+    MainForm.show();
+    // The hidden About window, with its pictures to decode, is made once the main window has
+    // painted what is already there to paint, and before any input is handled: no one can tell,
+    // and the main window appears sooner.
+    Application.processEvents(QEventLoop::ExcludeUserInputEvents);
+    if (!MainForm.isVisible())
+        return 0;                             // closed by the window manager meanwhile
     bkw::ui::TAboutForm AboutForm(&MainForm); // hidden until "About"
     MainForm.SetAboutForm(&AboutForm);
-    MainForm.show();
     return Application.exec();
 }

@@ -1,6 +1,8 @@
 #include "matching/bkwSearch.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <limits>
 
 namespace bkw {
@@ -38,96 +40,200 @@ std::int32_t ParseLimit(std::string_view text, std::int32_t fallback) {
 
 namespace {
 
-// The criteria as plain values, with the limits parsed once before the pass. Copies, not
-// references, so that the pass keeps them in registers while it appends.
+constexpr std::int32_t Lowest = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t Highest = std::numeric_limits<std::int32_t>::max();
+
+// The criteria as plain values, parsed once before the passes. A limit that is switched off
+// becomes one that every zero-extended 16-bit field meets, so that its test needs no branch.
 struct TPreparedCriteria {
-    bool UseAgeAbove, UseAgeBelow, FreeTransfer, CheckNation, AllowSecondNation, EUNation;
-    bool UseAbility, UsePotential;
     std::int32_t AgeAbove, AgeBelow, Ability, Potential, SelectedNation;
-    int RoleCount = 0; // the required roles, in Roles[0..RoleCount)
-    std::array<int, bkw::RoleCount> Roles{};
-    bool UsesPlayerRecord;
+    bool TestAge, FreeTransfer, CheckNation, AllowSecondNation, EUNation;
+    // The role bytes that must be exactly 20, as masks over the three 4-byte groups
+    // Positions[0..3], [4..7] and [8..11], loaded little-endian.
+    std::array<std::uint32_t, 3> RoleMasks{};
+    bool UsesStaffFields, UsesPlayerRecord;
 
     explicit TPreparedCriteria(const TSearchCriteria& c)
-        : UseAgeAbove(c.UseAgeAbove), UseAgeBelow(c.UseAgeBelow), FreeTransfer(c.FreeTransfer),
-          CheckNation(c.CheckNation), AllowSecondNation(c.AllowSecondNation), EUNation(c.EUNation),
-          UseAbility(c.UseAbility), UsePotential(c.UsePotential),
-          AgeAbove(ParseLimit(c.AgeAboveText, DefaultAgeAbove)),
-          AgeBelow(ParseLimit(c.AgeBelowText, DefaultAgeBelow)),
-          Ability(ParseLimit(c.AbilityText, DefaultAbility)),
-          Potential(ParseLimit(c.PotentialText, DefaultPotential)),
-          SelectedNation(c.SelectedNation) {
-        for (int role = 0; role < bkw::RoleCount; ++role)
-            if (c.Positions[role])
-                Roles[RoleCount++] = role;
-        UsesPlayerRecord = UseAbility || UsePotential || RoleCount > 0;
+        : AgeAbove(c.UseAgeAbove ? ParseLimit(c.AgeAboveText, DefaultAgeAbove) : Lowest),
+          AgeBelow(c.UseAgeBelow ? ParseLimit(c.AgeBelowText, DefaultAgeBelow) : Highest),
+          Ability(c.UseAbility ? ParseLimit(c.AbilityText, DefaultAbility) : Lowest),
+          Potential(c.UsePotential ? ParseLimit(c.PotentialText, DefaultPotential) : Lowest),
+          SelectedNation(c.SelectedNation), TestAge(c.UseAgeAbove || c.UseAgeBelow),
+          FreeTransfer(c.FreeTransfer), CheckNation(c.CheckNation),
+          AllowSecondNation(c.AllowSecondNation), EUNation(c.EUNation) {
+        bool anyRole = false;
+        for (int role = 0; role < bkw::RoleCount; ++role) {
+            if (c.Positions[role]) {
+                RoleMasks[role / 4] |= std::uint32_t{0xFF} << (8 * (role % 4));
+                anyRole = true;
+            }
+        }
+        UsesStaffFields = TestAge || FreeTransfer || CheckNation || EUNation;
+        UsesPlayerRecord = c.UseAbility || c.UsePotential || anyRole;
     }
 };
 
-bool IsEUNation(const TcmNations& nations, std::int32_t position) {
-    const TNationRecord* nation = nations.At(position);
-    return nation != nullptr && nation->IsEU();
+// The search runs in two passes over a list of candidates, the room of FoundStaff. Each pass
+// writes every position it looks at and advances only past those that pass, so no branch
+// depends on a record: a branch on whether a record matched would be mispredicted about as
+// often as not.
+// 1. The staff records, in table order: every record is read, so this pass streams the table.
+// 2. The player records that the candidates name, which lie at random places in their table.
+
+// Appends `position` to `out` and advances `kept` past it when `keep` holds.
+void AppendIf(bool keep, std::size_t position, std::int32_t* out, std::size_t& kept) {
+    out[kept] = static_cast<std::int32_t>(position);
+    kept += keep;
 }
 
-// Tests on switched-off criteria branch on a flag that is the same for every record, so they
-// cost nothing; the tests on record fields combine with & and do not branch.
-bool MatchesStaffFields(const TPreparedCriteria& c, const TcmNations& nations,
-                        const TStaffRecord& s) {
-    // Each field is read only when its criterion is on: the fields lie on different cache lines.
-    bool ok = s.PlayerIndex() >= 0;
-    if (c.UseAgeAbove)
-        ok &= s.Age() >= c.AgeAbove;
-    if (c.UseAgeBelow)
-        ok &= s.Age() <= c.AgeBelow;
-    if (c.FreeTransfer)
-        ok &= s.FreeTransferMark() < 0;
-    if (c.CheckNation)
-        ok &= c.SelectedNation == s.Nation() ||
-              (c.AllowSecondNation && c.SelectedNation == s.SecondNation());
-    if (c.EUNation && ok)
-        ok = IsEUNation(nations, s.Nation()) || IsEUNation(nations, s.SecondNation());
-    return ok;
+// The first pass when no staff criterion is on: the player index alone. The compiler vectorizes
+// a loop over one 8- or 16-bit field of the records, not one over a 32-bit field at a stride of
+// 110 bytes, so the sign is read from the index's top byte, and a block of records is marked
+// before its marked positions are appended.
+constexpr std::size_t BlockRecords = 128;
+
+bool IsNegativeI32(const std::uint8_t* field) {
+    return field[3] >= 0x80; // the top byte, little-endian
 }
 
-// A player index past the player table fails every player criterion that is switched on.
-bool MatchesPlayerFields(const TPreparedCriteria& c, const TPlayerRecord* p) {
-    if (p == nullptr)
-        return false;
+std::size_t CollectPlayers(const TcmStaffs& staffs, std::int32_t* out) {
+    const std::size_t count = staffs.StaffItems.size();
+    std::size_t kept = 0;
+    std::array<std::uint8_t, BlockRecords> isPlayer;
+    for (std::size_t first = 0; first < count; first += BlockRecords) {
+        const TStaffRecord* block = &staffs.StaffItems[first];
+        const std::size_t n = std::min(BlockRecords, count - first);
+        for (std::size_t i = 0; i < n; ++i)
+            isPlayer[i] = !IsNegativeI32(&block[i].Bytes[TStaffRecord::PlayerIndexOffset]);
+        for (std::size_t i = 0; i < n; ++i)
+            AppendIf(isPlayer[i], first + i, out, kept);
+    }
+    return kept;
+}
+
+// A position outside the nation table reads the first record and is then refused, so that the
+// test needs no branch on the record. The table must not be empty.
+bool IsEUNation(const TNationRecord* nations, std::uint32_t count, std::int32_t position) {
+    const bool inTable = static_cast<std::uint32_t>(position) < count;
+    const std::uint32_t index = inTable ? static_cast<std::uint32_t>(position) : 0;
+    return inTable & nations[index].IsEU();
+}
+
+// The first pass with staff criteria: the tests of each record combined with &. A switched-off
+// criterion is a branch on a flag that is the same for every record, so it is always
+// predicted, and its field is not read.
+std::size_t CollectStaffMatches(const TPreparedCriteria& c, const TcmNations& nations,
+                                const TcmStaffs& staffs, std::int32_t* out) {
+    const TStaffRecord* staff = staffs.StaffItems.data();
+    const std::size_t count = staffs.StaffItems.size();
+    const TNationRecord* nationItems = nations.Items.data();
+    const auto nationCount = static_cast<std::uint32_t>(nations.Items.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const TStaffRecord& s = staff[i];
+        bool ok = s.PlayerIndex() >= 0;
+        if (c.TestAge) {
+            const std::int32_t age = s.Age();
+            ok &= (age >= c.AgeAbove) & (age <= c.AgeBelow);
+        }
+        if (c.FreeTransfer)
+            ok &= s.FreeTransferMark() < 0;
+        if (c.CheckNation)
+            ok &= (s.Nation() == c.SelectedNation) |
+                  (c.AllowSecondNation & (s.SecondNation() == c.SelectedNation));
+        if (c.EUNation)
+            ok &= IsEUNation(nationItems, nationCount, s.Nation()) |
+                  IsEUNation(nationItems, nationCount, s.SecondNation());
+        AppendIf(ok, i, out, kept);
+    }
+    return kept;
+}
+
+void Prefetch(const void* address) {
+#if defined(__GNUC__)
+    __builtin_prefetch(address);
+#else
+    (void)address;
+#endif
+}
+
+// How many candidates ahead the second pass asks for a player record.
+constexpr std::size_t PrefetchDistance = 16;
+
+std::int32_t PlayerIndexOf(const TcmStaffs& staffs, std::int32_t staffPosition) {
+    return staffs.StaffItems[static_cast<std::size_t>(staffPosition)].PlayerIndex();
+}
+
+bool InPlayerTable(const TcmStaffs& staffs, std::int32_t playerIndex) {
+    return static_cast<std::uint32_t>(playerIndex) < staffs.PlayerItems.size();
+}
+
+// The player record at `playerIndex`, or the first one when the index lies outside the player
+// table, so that reading it needs no branch. The table must not be empty.
+const TPlayerRecord& PlayerOrFirst(const TcmStaffs& staffs, std::int32_t playerIndex) {
+    const bool inTable = InPlayerTable(staffs, playerIndex);
+    return staffs.PlayerItems[inTable ? static_cast<std::size_t>(playerIndex) : 0];
+}
+
+// Role k is byte k of Positions: each group of four is tested at once against its mask.
+bool FitsRoles(const TPreparedCriteria& c, const TPlayerRecord& p) {
+    constexpr std::uint32_t EveryByteFits = 0x01010101u * TPlayerRecord::FitsRole;
+    const std::uint8_t* positions = &p.Bytes[TPlayerRecord::PositionsOffset];
     bool ok = true;
-    if (c.UseAbility)
-        ok &= static_cast<std::int32_t>(p->Ability()) >= c.Ability;
-    if (c.UsePotential)
-        ok &= static_cast<std::int32_t>(p->Potential()) >= c.Potential;
-    for (int k = 0; k < c.RoleCount; ++k)
-        ok &= p->Fits(c.Roles[k]);
+    for (std::size_t group = 0; group < c.RoleMasks.size(); ++group)
+        ok &= ((LoadU32(positions + 4 * group) ^ EveryByteFits) & c.RoleMasks[group]) == 0;
     return ok;
 }
 
-bool Matches(const TPreparedCriteria& c, const TcmNations& nations, const TcmStaffs& staffs,
-             const TStaffRecord& s) {
-    bool ok = MatchesStaffFields(c, nations, s);
-    // The player record is a read elsewhere in memory: only for those still in the running.
-    if (c.UsesPlayerRecord && ok)
-        ok = MatchesPlayerFields(c, staffs.PlayerAt(s.PlayerIndex()));
-    return ok;
+// The second pass keeps, in place and in order, the candidates whose player records meet the
+// player criteria. Each player record is asked for well before it is read, and the candidate's
+// staff record, whose player index locates it, twice as far ahead. A player index outside the
+// player table fails every player criterion that is switched on. The player table must not be
+// empty.
+std::size_t KeepPlayerMatches(const TPreparedCriteria& c, const TcmStaffs& staffs,
+                              std::int32_t* candidates, std::size_t count) {
+    const std::size_t last = count - 1;
+    std::size_t kept = 0;
+    for (std::size_t j = 0; j < count; ++j) {
+        const std::int32_t further = candidates[std::min(j + 2 * PrefetchDistance, last)];
+        Prefetch(&staffs.StaffItems[static_cast<std::size_t>(further)]
+                      .Bytes[TStaffRecord::PlayerIndexOffset]);
+        const TPlayerRecord& ahead = PlayerOrFirst(
+            staffs, PlayerIndexOf(staffs, candidates[std::min(j + PrefetchDistance, last)]));
+        Prefetch(&ahead.Bytes[TPlayerRecord::AbilityOffset]);
+        Prefetch(&ahead.Bytes[TPlayerRecord::PositionsOffset + bkw::RoleCount - 1]);
+
+        const std::int32_t position = candidates[j];
+        const std::int32_t playerIndex = PlayerIndexOf(staffs, position);
+        const TPlayerRecord& p = PlayerOrFirst(staffs, playerIndex);
+        const bool ok = InPlayerTable(staffs, playerIndex) &
+                        (static_cast<std::int32_t>(p.Ability()) >= c.Ability) &
+                        (static_cast<std::int32_t>(p.Potential()) >= c.Potential) & FitsRoles(c, p);
+        AppendIf(ok, static_cast<std::size_t>(position), candidates, kept);
+    }
+    return kept;
 }
 
 } // namespace
 
 bool CollectMatches(const TSearchCriteria& criteria, const TcmNations& nations,
                     const TcmStaffs& staffs, TFoundStaff& foundStaff) {
-    const TPreparedCriteria prepared(criteria);
-    const std::size_t count = staffs.StaffItems.size();
-    // Room for every position, then each position is written and kept only when it matches: a
-    // branch per record on whether it matched would be mispredicted about as often as not.
-    foundStaff.resize(count);
-    std::int32_t* out = foundStaff.data();
-    const TStaffRecord* staff = staffs.StaffItems.data();
-    std::size_t found = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        out[found] = static_cast<std::int32_t>(i);
-        found += Matches(prepared, nations, staffs, staff[i]) ? 1 : 0;
+    const TPreparedCriteria c(criteria);
+    // With no nation table no one has an EU nation; with no player table no one passes a
+    // player criterion.
+    if ((c.EUNation && nations.Items.empty()) ||
+        (c.UsesPlayerRecord && staffs.PlayerItems.empty())) {
+        foundStaff.clear();
+        return false;
     }
+    // Room for every position; each one is written before it is kept, so the room is not
+    // cleared first (TFoundStaff's allocator leaves it unset).
+    foundStaff.resize(staffs.StaffItems.size());
+    std::int32_t* candidates = foundStaff.data();
+    std::size_t found = c.UsesStaffFields ? CollectStaffMatches(c, nations, staffs, candidates)
+                                          : CollectPlayers(staffs, candidates);
+    if (found != 0 && c.UsesPlayerRecord)
+        found = KeepPlayerMatches(c, staffs, candidates, found);
     foundStaff.resize(found);
     return found != 0;
 }
