@@ -90,7 +90,7 @@ void ReadFileBytes(benchmark::State& state, const TWorkload& workload, TPages pa
         faults.Pause();
     }
     faults.Report(state);
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
 }
 
 // The tables live outside the loop, as the window's do: each load replaces the last one's.

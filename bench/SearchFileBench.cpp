@@ -35,8 +35,8 @@ void BuildSearchFileBench(benchmark::State& state, const TWorkload& workload) {
             BuildSearchFile(TSearchFileKind::skPlayerSearch, found, tables.Staffs);
         benchmark::DoNotOptimize(bytes.data());
     }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * SearchFileSize(MatchCount)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(SearchFileSize(MatchCount)));
 }
 
 // Every pass after the first replaces the file, so the overwrite question is answered yes.
@@ -51,8 +51,8 @@ void WriteSearchFileBench(benchmark::State& state, const TWorkload& workload) {
                                              tables.Staffs, dialogs);
         benchmark::DoNotOptimize(written);
     }
-    state.SetBytesProcessed(
-        static_cast<std::int64_t>(state.iterations() * SearchFileSize(MatchCount)));
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(SearchFileSize(MatchCount)));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 # What each kind of build needs from Debian.
 BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
                     fonts-dejavu-core libgtest-dev)
+# The static checks: the format and clang-tidy.
+BKW_CHECK_PACKAGES=(clang-format clang-tidy)
 # The release: manual pages, the Debian package and its check.
 BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)

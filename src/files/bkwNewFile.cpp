@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <exception>
 #include <random>
+#include <type_traits>
 
 namespace bkw::files {
 namespace {
@@ -32,7 +33,8 @@ std::filesystem::path TemporaryName() {
         // No random source here: the clock and the counter alone, and an exclusive creation.
     }
     char name[32];
-    std::snprintf(name, sizeof name, ".bkw-%016" PRIx64 ".tmp", bits);
+    // 25 characters and the zero always fit: nothing to check.
+    (void)std::snprintf(name, sizeof name, ".bkw-%016" PRIx64 ".tmp", bits);
     return name;
 }
 
@@ -43,7 +45,8 @@ bool IsTemporaryName(const std::filesystem::path& name) {
     if (text.size() != digitsEnd + TemporarySuffix.size())
         return false;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto unit = static_cast<std::uint32_t>(text[i]);
+        using TUnit = std::make_unsigned_t<std::filesystem::path::value_type>;
+        const auto unit = static_cast<std::uint32_t>(static_cast<TUnit>(text[i]));
         const auto ascii = [](char c) { return static_cast<std::uint32_t>(c); };
         const bool fits = i < TemporaryPrefix.size() ? unit == ascii(TemporaryPrefix[i])
                           : i < digitsEnd ? unit < 0x80 && IsHexDigit(static_cast<char>(unit))

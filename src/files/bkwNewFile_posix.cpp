@@ -79,7 +79,7 @@ int LinkUnnamed(int fd, const std::filesystem::path& path) {
 // Gives the unnamed file `fd` a fresh temporary name in `folder`, and returns it.
 std::filesystem::path LinkUnderFreshName(int fd, const std::filesystem::path& folder) {
     for (int attempt = 0; attempt < NameAttempts; ++attempt) {
-        const std::filesystem::path temporary = folder / TemporaryName();
+        std::filesystem::path temporary = folder / TemporaryName();
         const int error = LinkUnnamed(fd, temporary);
         if (error == 0)
             return temporary;

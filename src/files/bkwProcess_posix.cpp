@@ -16,11 +16,12 @@ void PrepareProcess() {
         // The lowest free number is `fd` itself: the ones below it are open by now.
         const int opened = open("/dev/null", O_RDONLY);
         if (opened >= 0 && opened != fd) {
-            dup2(opened, fd);
+            // Where even that fails the descriptor stays closed, as it came.
+            (void)dup2(opened, fd);
             close(opened);
         }
     }
-    std::signal(SIGXFSZ, SIG_IGN);
+    (void)std::signal(SIGXFSZ, SIG_IGN); // fails only for a signal that does not exist
 }
 
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]) {

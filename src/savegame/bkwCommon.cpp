@@ -15,16 +15,17 @@ TSaveStream::TSaveStream(const std::filesystem::path& path)
     : FPath(path), FFile(files::OpenForReading(path)) {
     FSize = files::Length(FFile);
     if (FSize < 0) {
-        std::fclose(FFile);
+        (void)std::fclose(FFile); // opened for reading: its close loses nothing
         throw OpenError(path, "it cannot be positioned");
     }
     // Tables are read in large blocks; a bigger buffer only helps the small reads.
-    std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
+    // Where it is refused the default buffer stays, which is only slower.
+    (void)std::setvbuf(FFile, nullptr, _IOFBF, 1 << 16);
 }
 
 TSaveStream::~TSaveStream() {
     if (FFile != nullptr)
-        std::fclose(FFile);
+        (void)std::fclose(FFile); // opened for reading: its close loses nothing
 }
 
 void TSaveStream::Seek(std::int64_t offset) {

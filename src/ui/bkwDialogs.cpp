@@ -95,7 +95,7 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
     if (FTestMode) {
         if (FNextOpenFileNames.empty())
             return {};
-        const QString path = FNextOpenFileNames.front();
+        QString path = FNextOpenFileNames.front();
         FNextOpenFileNames.pop_front();
         return path;
     }

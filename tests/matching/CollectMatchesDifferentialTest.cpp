@@ -68,7 +68,9 @@ class TDraw {
 public:
     explicit TDraw(std::uint32_t seed) : FEngine(seed) {}
 
-    std::uint32_t Below(std::uint32_t bound) { return bound == 0 ? 0 : FEngine() % bound; }
+    std::uint32_t Below(std::uint32_t bound) {
+        return bound == 0 ? 0 : static_cast<std::uint32_t>(FEngine() % bound);
+    }
     bool Chance(std::uint32_t percent) { return Below(100) < percent; }
     template <typename T> T OneOf(std::initializer_list<T> values) {
         return values.begin()[Below(static_cast<std::uint32_t>(values.size()))];
@@ -208,8 +210,8 @@ const TTableShape Shapes[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Tables, CollectMatchesDifferential, testing::ValuesIn(Shapes),
-                         [](const testing::TestParamInfo<TTableShape>& info) {
-                             return "Seed" + std::to_string(info.param.Seed);
+                         [](const testing::TestParamInfo<TTableShape>& test) {
+                             return "Seed" + std::to_string(test.param.Seed);
                          });
 
 } // namespace
