@@ -121,7 +121,7 @@ bool IsOwnOption(const std::string& argument) {
 
 TParsedArguments UsageError(std::string error) {
     TParsedArguments parsed;
-    parsed.Request = TRequest::rqUsageError;
+    parsed.Request = TRequest::UsageError;
     parsed.Error = std::move(error);
     return parsed;
 }
@@ -169,7 +169,7 @@ private:
             if (hasInlineValue)
                 return UsageError("option '" + name + "' does not take a value");
             TParsedArguments request;
-            request.Request = name == "--help" ? TRequest::rqHelp : TRequest::rqVersion;
+            request.Request = name == "--help" ? TRequest::Help : TRequest::Version;
             return request;
         }
         const TOptionSpec* spec = FindOption(name);

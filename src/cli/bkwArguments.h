@@ -28,16 +28,16 @@ struct TSearchOptions {
     bool List = false;  // print the matches instead of writing a file
 };
 
-enum class TRequest { rqSearch, rqHelp, rqVersion, rqUsageError };
+enum class TRequest { Search, Help, Version, UsageError };
 
 struct TParsedArguments {
-    TRequest Request = TRequest::rqSearch;
+    TRequest Request = TRequest::Search;
     TSearchOptions Options;
-    std::string Error; // what is wrong, for rqUsageError
+    std::string Error; // what is wrong, for UsageError
 };
 
 // Parses the arguments that follow the program name. "--help" and "--version" end the parsing
-// where they stand; the first malformed argument gives rqUsageError.
+// where they stand; the first malformed argument gives UsageError.
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
 std::string HelpText();

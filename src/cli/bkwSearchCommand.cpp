@@ -83,7 +83,7 @@ TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
     for (const std::int32_t position : found)
         console.Out << MatchLine(position, nations, staffs) << "\n";
     console.Out << std::flush;
-    return TRunOutcome::ruListed;
+    return TRunOutcome::Listed;
 }
 
 TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
@@ -104,10 +104,10 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
 
     try {
         if (WriteSearchFile(options.Kind, options.Name, found, staffs, dialogs))
-            return TRunOutcome::ruWritten;
+            return TRunOutcome::Written;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
-        return TRunOutcome::ruWriteFailed;
+        return TRunOutcome::WriteFailed;
     }
     if (refusedWithoutTerminal)
         Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
@@ -115,20 +115,20 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                                 "--force to overwrite it.");
     else
         Report(console.Err, "Overwrite declined; nothing written.");
-    return TRunOutcome::ruOverwriteDeclined;
+    return TRunOutcome::OverwriteDeclined;
 }
 
 int ExitCodeFor(TRunOutcome outcome) {
     switch (outcome) {
-    case TRunOutcome::ruWritten:
-    case TRunOutcome::ruListed:
+    case TRunOutcome::Written:
+    case TRunOutcome::Listed:
         return ecSuccess;
-    case TRunOutcome::ruNoneFound:
+    case TRunOutcome::NoneFound:
         return ecNoneFound;
-    case TRunOutcome::ruLoadFailed:
+    case TRunOutcome::LoadFailed:
         return ecLoadFailed;
-    case TRunOutcome::ruWriteFailed:
-    case TRunOutcome::ruOverwriteDeclined:
+    case TRunOutcome::WriteFailed:
+    case TRunOutcome::OverwriteDeclined:
         return ecWriteFailed;
     }
     return ecWriteFailed;
@@ -159,12 +159,12 @@ TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
     TcmNations nations;
     TcmStaffs staffs;
     if (!LoadTables(options, console, nations, staffs))
-        return TRunOutcome::ruLoadFailed;
+        return TRunOutcome::LoadFailed;
 
     TFoundStaff found;
     if (!CollectMatches(options.Criteria, nations, staffs, found)) {
         Report(console.Err, NoneFoundText);
-        return TRunOutcome::ruNoneFound;
+        return TRunOutcome::NoneFound;
     }
     if (options.List)
         return ListMatches(console, found, nations, staffs);
@@ -174,17 +174,17 @@ TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
 int RunTool(const std::vector<std::string>& arguments, const TConsole& console) {
     const TParsedArguments parsed = ParseArguments(arguments);
     switch (parsed.Request) {
-    case TRequest::rqHelp:
+    case TRequest::Help:
         console.Out << HelpText() << std::flush;
         return ecSuccess;
-    case TRequest::rqVersion:
+    case TRequest::Version:
         console.Out << ProgramName << " " << ProgramFileVersion() << std::endl;
         return ecSuccess;
-    case TRequest::rqUsageError:
+    case TRequest::UsageError:
         Report(console.Err, parsed.Error);
         console.Err << "Try '" << ProgramName << " --help'." << std::endl;
         return ecUsage;
-    case TRequest::rqSearch:
+    case TRequest::Search:
         break;
     }
     return ExitCodeFor(RunSearch(parsed.Options, console));

@@ -15,12 +15,12 @@
 namespace bkw::cli {
 
 enum class TRunOutcome {
-    ruWritten,
-    ruListed,
-    ruNoneFound,
-    ruLoadFailed,
-    ruWriteFailed,
-    ruOverwriteDeclined,
+    Written,
+    Listed,
+    NoneFound,
+    LoadFailed,
+    WriteFailed,
+    OverwriteDeclined,
 };
 
 // Where the run talks to the user. `Out` carries the result (the saved message or the listed

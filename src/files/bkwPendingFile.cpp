@@ -36,10 +36,10 @@ TPendingFile::TPendingFile(const fs::path& target, bool replacing)
     : FTarget(target), FReplacing(replacing) {
     const TDestination destination = Step("create", target, [&] { return FollowLinks(target); });
     FDestination = destination.File;
-    if (destination.Kind == TEntryKind::ekFolder || destination.Kind == TEntryKind::ekSpecial)
+    if (destination.Kind == TEntryKind::Folder || destination.Kind == TEntryKind::Special)
         throw WriteError("create", target,
                          "it is " + std::string(destination.What) + ", not a file");
-    const bool replacingAFile = replacing && destination.Kind == TEntryKind::ekFile;
+    const bool replacingAFile = replacing && destination.Kind == TEntryKind::File;
     if (replacingAFile)
         if (const std::error_code denied = WriteAccess(FDestination))
             throw WriteError("replace", target, denied);

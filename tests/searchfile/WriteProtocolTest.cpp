@@ -111,7 +111,7 @@ class WriteProtocol : public ::testing::TestWithParam<TNewFile> {
 protected:
     void SetUp() override {
         fs::create_directory("search");
-        Unnamed = GetParam() == TNewFile::nfUnnamedWhereAvailable &&
+        Unnamed = GetParam() == TNewFile::UnnamedWhereAvailable &&
                   bkwtest::UnnamedFilesIn(Dir / "search");
     }
 
@@ -193,7 +193,7 @@ TEST_P(WriteProtocol, AnotherRunsLiveFileIsLeftAloneAndPlacedByItsOwnRun) {
     // A's file has its bytes and, unless it is unnamed, a temporary name.
     const std::set<std::string> live = TemporaryNamesIn("search");
     const bool unnamed =
-        GetParam() == TNewFile::nfUnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
+        GetParam() == TNewFile::UnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
     EXPECT_EQ(live.size(), unnamed ? 0u : 1u);
 
     TRun b(2);
@@ -331,8 +331,8 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, WriteProtocol, ::testing::ValuesIn(bkwtest::BothNewFileModes),
                          [](const auto& info) {
-                             return info.param == TNewFile::nfNamedOnly ? "NamedOnly"
-                                                                        : "UnnamedWhereAvailable";
+                             return info.param == TNewFile::NamedOnly ? "NamedOnly"
+                                                                      : "UnnamedWhereAvailable";
                          });
 
 } // namespace
