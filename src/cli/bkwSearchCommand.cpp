@@ -89,8 +89,8 @@ TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
 TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                         const TFoundStaff& found, const TcmStaffs& staffs) {
     bool refusedWithoutTerminal = false;
-    TSearchFileDialogs dialogs;
-    dialogs.Confirm = [&](const std::string& question) {
+    TSearchFilePrompts prompts;
+    prompts.Confirm = [&](const std::string& question) {
         if (options.Force)
             return true;
         if (console.HasTerminal)
@@ -98,12 +98,12 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
         refusedWithoutTerminal = true;
         return false;
     };
-    dialogs.Inform = [&](const std::string& message) {
+    prompts.Inform = [&](const std::string& message) {
         console.Out << ShownText(message) << std::endl;
     };
 
     try {
-        if (WriteSearchFile(options.Kind, options.Name, found, staffs, dialogs))
+        if (WriteSearchFile(options.Kind, options.Name, found, staffs, prompts))
             return TRunOutcome::Written;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());

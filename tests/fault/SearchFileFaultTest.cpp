@@ -96,12 +96,12 @@ protected:
     // Writes `found` as the search file "sweep", agreeing to replace; true when it succeeded.
     bool Write(const bkw::TFoundStaff& found) {
         bkwtest::TCurrentDir inDir(Dir.Path());
-        bkw::TSearchFileDialogs dialogs;
-        dialogs.Confirm = [](const std::string&) { return true; };
-        dialogs.Inform = [this](const std::string& message) { Messages.push_back(message); };
+        bkw::TSearchFilePrompts prompts;
+        prompts.Confirm = [](const std::string&) { return true; };
+        prompts.Inform = [this](const std::string& message) { Messages.push_back(message); };
         try {
             return bkw::WriteSearchFile(bkw::TSearchFileKind::skShortList, "sweep", found, Staffs,
-                                        dialogs);
+                                        prompts);
         } catch (const bkw::TWriteError&) {
             return false;
         }

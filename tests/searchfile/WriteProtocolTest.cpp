@@ -93,14 +93,14 @@ struct TRun {
 
     void Write(const std::string& name) {
         const bkw::TcmStaffs staffs = StaffOfWriter(Writer);
-        bkw::TSearchFileDialogs dialogs;
-        dialogs.Confirm = [](const std::string&) { return true; };
-        dialogs.Inform = [&](const std::string&) {
+        bkw::TSearchFilePrompts prompts;
+        prompts.Confirm = [](const std::string&) { return true; };
+        prompts.Inform = [&](const std::string&) {
             HeldWhenSaved = BytesAt(bkw::SearchFilePath(name));
         };
         try {
             Saved =
-                bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, Found, staffs, dialogs);
+                bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, Found, staffs, prompts);
         } catch (const bkw::TWriteError& error) {
             Error = error.what();
         }

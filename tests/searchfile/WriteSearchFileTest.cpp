@@ -48,7 +48,7 @@ struct TRecordingDialogs {
     std::vector<std::string> Questions;
     std::vector<std::string> Messages;
 
-    bkw::TSearchFileDialogs Seam() {
+    bkw::TSearchFilePrompts Seam() {
         return {[this](const std::string& question) {
                     Questions.push_back(question);
                     return Answer;
