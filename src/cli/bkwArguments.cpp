@@ -28,8 +28,8 @@ std::optional<std::int32_t> ParseNationPosition(const std::string& text) {
     return value;
 }
 
-std::optional<int> FindRole(const std::string& name) {
-    for (int role = 0; role < RoleCount; ++role)
+std::optional<TRole> FindRole(const std::string& name) {
+    for (const TRole role : AllRoles)
         if (RoleName(role) == name)
             return role;
     return std::nullopt;
@@ -45,10 +45,10 @@ std::optional<std::string> ApplyNation(TSearchOptions& options, const std::strin
 }
 
 std::optional<std::string> ApplyRole(TSearchOptions& options, const std::string& value) {
-    const std::optional<int> role = FindRole(value);
+    const std::optional<TRole> role = FindRole(value);
     if (!role)
         return "unknown role '" + value + "'";
-    options.Criteria.Positions[static_cast<std::size_t>(*role)] = true;
+    options.Criteria.Positions[*role] = true;
     return std::nullopt;
 }
 
@@ -202,8 +202,8 @@ private:
 std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
     std::string text;
     std::string line(indent);
-    for (int role = 0; role < RoleCount; ++role) {
-        const std::string item = RoleName(role) + (role + 1 < RoleCount ? "," : "");
+    for (const TRole role : AllRoles) {
+        const std::string item = RoleName(role) + (role != AllRoles.back() ? "," : "");
         if (line.size() > indent.size() && line.size() + 1 + item.size() > width) {
             text += line + "\n";
             line = indent;
@@ -215,7 +215,7 @@ std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
 
 } // namespace
 
-const std::string& RoleName(int role) {
+const std::string& RoleName(TRole role) {
     static const std::array<std::string, RoleCount> names = [] {
         std::array<std::string, RoleCount> made;
         for (std::size_t i = 0; i < made.size(); ++i) {
@@ -225,7 +225,7 @@ const std::string& RoleName(int role) {
         }
         return made;
     }();
-    return names.at(static_cast<std::size_t>(role));
+    return names.at(role);
 }
 
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {

@@ -16,7 +16,7 @@ inline constexpr std::string_view ProgramName = "bkw-search";
 inline constexpr std::string_view DefaultSearchName = "bkw-search";
 
 // The option name of a role: its caption in lower case, a hyphen for each space.
-const std::string& RoleName(int role);
+const std::string& RoleName(TRole role);
 
 // Paths are made from the argument text by files::PathFromUtf8.
 struct TSearchOptions {

@@ -27,7 +27,7 @@ std::string NationName(const TcmNations& nations, std::int32_t position) {
 
 std::string FittedRoles(const TPlayerRecord& player) {
     std::string roles;
-    for (int role = 0; role < RoleCount; ++role) {
+    for (const TRole role : AllRoles) {
         if (!player.Fits(role))
             continue;
         if (!roles.empty())
