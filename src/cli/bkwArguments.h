@@ -1,4 +1,5 @@
-// Command-line arguments of bkw-search: what to search for and where the result goes.
+// Command-line arguments of bkw-search: what to search for and where the result goes. Every
+// option is described once, in OptionTable(): the parser and the help both read it.
 #pragma once
 
 #include "matching/bkwSearch.h"
@@ -6,6 +7,7 @@
 #include "searchfile/bkwSearchFile.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +38,30 @@ struct TParsedArguments {
     std::string Error; // what is wrong, for UsageError
 };
 
+// An option's effect on what the parsing gives; returns what is wrong with the value, if anything.
+using TApplyOption = std::optional<std::string> (*)(TParsedArguments& parsed,
+                                                    const std::string& value);
+
+// The parts of the help the options are listed under, in this order.
+enum class TOptionGroup { Criteria, Output, InsteadOfASearch };
+
+struct TOption {
+    std::string_view Name;  // "--nation"
+    std::string_view Value; // the value's name in the help; empty for an option without a value
+    TOptionGroup Group;
+    std::string Help; // one paragraph, wrapped where the help prints it
+    TApplyOption Apply;
+};
+
+// Every option of bkw-search, in the order of the help.
+const std::vector<TOption>& OptionTable();
+
 // Parses the arguments that follow the program name. "--help" and "--version" end the parsing
 // where they stand; the first malformed argument gives UsageError.
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
+// The help: usage, then the options of OptionTable() under their groups, each paragraph wrapped
+// to 80 columns, then how values, overwriting and the exit status work.
 std::string HelpText();
 
 } // namespace bkw::cli
