@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bkwfuzz {
+namespace bkwtest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -159,4 +159,4 @@ TLoadCheckResult CheckLoadSearchWrite(const std::uint8_t* data, std::size_t size
     return {TLoadCheckOutcome::Loaded, {}, found.size()};
 }
 
-} // namespace bkwfuzz
+} // namespace bkwtest
