@@ -14,11 +14,19 @@ namespace {
 constexpr std::size_t HelpWidth = 80;
 constexpr std::size_t HelpColumn = 22; // where the help of an option starts
 
+// A whole number in decimal, "-" before it for a negative one: a nation position, not a name.
+bool IsWholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::optional<std::int32_t> ParseNationPosition(const std::string& text) {
     std::int32_t value = 0;
     const char* last = text.data() + text.size();
     const auto [end, error] = std::from_chars(text.data(), last, value);
-    if (text.empty() || error != std::errc{} || end != last)
+    if (error != std::errc{} || end != last)
         return std::nullopt;
     return value;
 }
@@ -37,12 +45,19 @@ std::string RoleNameList() {
     return list;
 }
 
+// A whole number is a position, anything else a name; the last --nation given counts.
 std::optional<std::string> ApplyNation(TParsedArguments& parsed, const std::string& value) {
-    const std::optional<std::int32_t> position = ParseNationPosition(value);
-    if (!position)
-        return "invalid nation position '" + value + "': expected a whole number";
-    parsed.Options.Criteria.CheckNation = true;
-    parsed.Options.Criteria.SelectedNation = *position;
+    TSearchOptions& options = parsed.Options;
+    if (IsWholeNumber(value)) {
+        const std::optional<std::int32_t> position = ParseNationPosition(value);
+        if (!position)
+            return "invalid nation position '" + value + "': expected a whole number";
+        options.Criteria.SelectedNation = *position;
+        options.NationName.reset();
+    } else {
+        options.NationName = value;
+    }
+    options.Criteria.CheckNation = true;
     return std::nullopt;
 }
 
@@ -98,9 +113,10 @@ std::vector<TOption> MakeOptionTable() {
     using G = TOptionGroup;
     using C = TSearchCriteria;
     return {
-        {"--nation", "N", G::Criteria,
-         "nation N: a position in the savegame's nation table, from 0; -1 finds players without "
-         "a nation",
+        {"--nation", "NATION", G::Criteria,
+         "the nation is NATION: its position in the savegame's nation table, from 0 (-1 finds "
+         "players without a nation), or its name, which takes the first nation of that name "
+         "(see --nations)",
          &ApplyNation},
         {"--second-nation", "", G::Criteria, "with --nation: the second nation may match instead",
          &ApplyCriterionFlag<&C::AllowSecondNation>},
@@ -132,6 +148,10 @@ std::vector<TOption> MakeOptionTable() {
          "second nation, ability, potential, roles (\"none\" when it fits none; \"-\" where the "
          "savegame has no such nation or player record)",
          &ApplyOutputFlag<&TSearchOptions::List>},
+        {"--nations", "", G::InsteadOfASearch,
+         "print the savegame's nation table and exit: one tab-separated line per nation with its "
+         "position, its name (escaped as for --list) and EU or non-EU",
+         &ApplyRequest<TRequest::NationTable>},
         {"--help", "", G::InsteadOfASearch, "show this help and exit",
          &ApplyRequest<TRequest::Help>},
         {"--version", "", G::InsteadOfASearch, "show the version and exit",

@@ -24,13 +24,17 @@ const std::string& RoleName(TRole role);
 struct TSearchOptions {
     std::filesystem::path SaveGame;
     TSearchCriteria Criteria;
+    // --nation given as a name: Criteria.SelectedNation is the first nation of that name, found
+    // once the savegame is loaded.
+    std::optional<std::string> NationName;
     TSearchFileKind Kind = TSearchFileKind::skPlayerSearch;
     std::filesystem::path Name{DefaultSearchName};
     bool Force = false; // overwrite an existing search file without asking
     bool List = false;  // print the matches instead of writing a file
 };
 
-enum class TRequest { Search, Help, Version, UsageError };
+// What the arguments ask for: a search, the savegame's nation table, the help or the version.
+enum class TRequest { Search, NationTable, Help, Version, UsageError };
 
 struct TParsedArguments {
     TRequest Request = TRequest::Search;

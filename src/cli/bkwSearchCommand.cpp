@@ -5,6 +5,7 @@
 #include "files/bkwFileError.h"
 #include "files/bkwProcess.h"
 #include "savegame/bkwLoad.h"
+#include "savegame/bkwSaveGameText.h"
 #include "searchfile/bkwSearchFile.h"
 #include "version/bkwVersion.h"
 
@@ -12,6 +13,7 @@
 #include <cctype>
 #include <exception>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -55,6 +57,43 @@ bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNatio
         Report(console.Err, error.what());
         return false;
     }
+}
+
+void ReportUsageError(const TConsole& console, const std::string& error) {
+    Report(console.Err, error);
+    console.Err << "Try '" << ProgramName << " --help'." << std::endl;
+}
+
+// "5", "5 or 6", "5, 6 or 7": the positions after the first.
+std::string OtherPositions(const std::vector<std::int32_t>& positions) {
+    std::string text;
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        if (i > 1)
+            text += i + 1 == positions.size() ? " or " : ", ";
+        text += std::to_string(positions[i]);
+    }
+    return text;
+}
+
+// The criteria to search with. A nation given by name is the first nation of that name, with a
+// note when others have it too; when none has it, that is reported and there are none.
+std::optional<TSearchCriteria> CriteriaFor(const TSearchOptions& options, const TConsole& console,
+                                           const TcmNations& nations) {
+    TSearchCriteria criteria = options.Criteria;
+    if (!options.NationName)
+        return criteria;
+    const std::string& name = *options.NationName;
+    const std::vector<std::int32_t> named = NationsNamed(nations, name);
+    if (named.empty()) {
+        ReportUsageError(console,
+                         "no nation named '" + name + "' in the savegame; --nations lists them");
+        return std::nullopt;
+    }
+    if (named.size() > 1)
+        Report(console.Err, "several nations are named '" + name + "'; --nation takes " +
+                                std::to_string(named.front()) + ", not " + OtherPositions(named));
+    criteria.SelectedNation = named.front();
+    return criteria;
 }
 
 bool IsYes(std::string answer) {
@@ -125,6 +164,8 @@ int ExitCodeFor(TRunOutcome outcome) {
         return ecSuccess;
     case TRunOutcome::NoneFound:
         return ecNoneFound;
+    case TRunOutcome::UnknownNation:
+        return ecUsage;
     case TRunOutcome::LoadFailed:
         return ecLoadFailed;
     case TRunOutcome::WriteFailed:
@@ -155,14 +196,43 @@ std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
     return line;
 }
 
+std::vector<std::int32_t> NationsNamed(const TcmNations& nations, const std::string& typed) {
+    std::vector<std::int32_t> positions;
+    for (std::size_t i = 0; i < nations.Items.size(); ++i) {
+        const std::string name = nations.Items[i].Name();
+        if (name == typed || Utf8FromSaveGameText(name) == typed)
+            positions.push_back(static_cast<std::int32_t>(i));
+    }
+    return positions;
+}
+
+std::string NationLine(std::int32_t position, const TNationRecord& nation) {
+    return std::to_string(position) + "\t" + ListField(nation.Name()) + "\t" +
+           (nation.IsEU() ? "EU" : "non-EU");
+}
+
+TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console) {
+    TcmNations nations;
+    TcmStaffs staffs;
+    if (!LoadTables(options, console, nations, staffs))
+        return TRunOutcome::LoadFailed;
+    for (std::size_t i = 0; i < nations.Items.size(); ++i)
+        console.Out << NationLine(static_cast<std::int32_t>(i), nations.Items[i]) << "\n";
+    console.Out << std::flush;
+    return TRunOutcome::Listed;
+}
+
 TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
     TcmNations nations;
     TcmStaffs staffs;
     if (!LoadTables(options, console, nations, staffs))
         return TRunOutcome::LoadFailed;
 
+    const std::optional<TSearchCriteria> criteria = CriteriaFor(options, console, nations);
+    if (!criteria)
+        return TRunOutcome::UnknownNation;
     TFoundStaff found;
-    if (!CollectMatches(options.Criteria, nations, staffs, found)) {
+    if (!CollectMatches(*criteria, nations, staffs, found)) {
         Report(console.Err, NoneFoundText);
         return TRunOutcome::NoneFound;
     }
@@ -181,9 +251,10 @@ int RunTool(const std::vector<std::string>& arguments, const TConsole& console) 
         console.Out << ProgramName << " " << ProgramFileVersion() << std::endl;
         return ecSuccess;
     case TRequest::UsageError:
-        Report(console.Err, parsed.Error);
-        console.Err << "Try '" << ProgramName << " --help'." << std::endl;
+        ReportUsageError(console, parsed.Error);
         return ecUsage;
+    case TRequest::NationTable:
+        return ExitCodeFor(ListNations(parsed.Options, console));
     case TRequest::Search:
         break;
     }

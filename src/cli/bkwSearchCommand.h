@@ -1,5 +1,5 @@
 // One run of bkw-search: parse the arguments, load the savegame, collect the matches, list them
-// or write the file.
+// or write the file; or print the savegame's nation table.
 #pragma once
 
 #include "cli/bkwArguments.h"
@@ -21,6 +21,7 @@ enum class TRunOutcome {
     LoadFailed,
     WriteFailed,
     OverwriteDeclined,
+    UnknownNation, // --nation named no nation of the savegame
 };
 
 // Where the run talks to the user. `Out` carries the result (the saved message or the listed
@@ -38,6 +39,17 @@ std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
                       const TcmStaffs& staffs);
 
 TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console);
+
+// The positions of the nations named `typed`, in table order. A nation is named so when its name
+// is `typed` byte for byte, or when its name read in the game's code page (Utf8FromSaveGameText)
+// is the UTF-8 text `typed`.
+std::vector<std::int32_t> NationsNamed(const TcmNations& nations, const std::string& typed);
+
+// One line of --nations: position, name as ListField, "EU" or "non-EU", separated by tabs.
+std::string NationLine(std::int32_t position, const TNationRecord& nation);
+
+// Loads the savegame and prints its nation table, a NationLine per nation.
+TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console);
 
 // Exit statuses of the program.
 enum TExitCode : int {
