@@ -44,11 +44,11 @@ void WriteSearchFileBench(benchmark::State& state, const TWorkload& workload) {
     const TTables& tables = LoadedTables(workload);
     const TFoundStaff found = SpreadMatches(tables);
     const TSearchDirectory directory;
-    TSearchFileDialogs dialogs;
-    dialogs.Confirm = [](const std::string&) { return true; };
+    TSearchFilePrompts prompts;
+    prompts.Confirm = [](const std::string&) { return true; };
     for (auto _ : state) {
         const bool written = WriteSearchFile(TSearchFileKind::skPlayerSearch, "bench", found,
-                                             tables.Staffs, dialogs);
+                                             tables.Staffs, prompts);
         benchmark::DoNotOptimize(written);
     }
     state.SetBytesProcessed(state.iterations() *

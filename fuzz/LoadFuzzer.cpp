@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    bkwfuzz::CheckLoadSearchWrite(data, size);
+    bkwtest::CheckLoadSearchWrite(data, size);
     return 0;
 }

@@ -143,6 +143,16 @@ run_both $'a\uFF0Fb' --age-above 30
 # The same name again, replacing the first file.
 run_both "young talents" --age-above 30 --role goalkeeper --shortlist --force
 
+# The nation table, byte for byte, and a search by the name of a nation in it.
+(cd "$WORK/linux" && "$LINUX_BUILD/src/cli/bkw-search" ../game.sav --nations >"$WORK/linux.out") ||
+    fail "Linux bkw-search --nations failed"
+(cd "$WORK/windows" && wine "$BUILD/src/cli/bkw-search.exe" ../game.sav --nations |
+    tr -d '\r' >"$WORK/windows.out") || fail "bkw-search.exe --nations failed"
+cmp "$WORK/linux.out" "$WORK/windows.out" || fail "bkw-search.exe --nations differs from Linux"
+nation=$(LC_ALL=C awk -F '\t' '$2 ~ /^[A-Za-z ]+$/ { print $2; exit }' "$WORK/linux.out")
+[ -n "$nation" ] || fail "no nation of the generated savegame has a plain name"
+run_both "by name" --nation "$nation" --second-nation
+
 for name in "${NAMES[@]}"; do
     cmp "$WORK/linux/search/$name.pls" "$WORK/windows/search/$name.pls" ||
         fail "search\\$name.pls differs between Windows and Linux"

@@ -2,6 +2,7 @@
 
 #include "files/bkwFileCalls.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -10,101 +11,158 @@
 namespace bkw::cli {
 namespace {
 
-// An option's effect on the options; returns what is wrong with the value, if anything.
-using TApplyOption = std::optional<std::string> (*)(TSearchOptions&, const std::string& value);
+constexpr std::size_t HelpWidth = 80;
+constexpr std::size_t HelpColumn = 22; // where the help of an option starts
 
-struct TOptionSpec {
-    std::string_view Name;
-    bool TakesValue;
-    TApplyOption Apply;
-};
+// A whole number in decimal, "-" before it for a negative one: a nation position, not a name.
+bool IsWholeNumber(std::string_view text) {
+    if (!text.empty() && text.front() == '-')
+        text.remove_prefix(1);
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::optional<std::int32_t> ParseNationPosition(const std::string& text) {
     std::int32_t value = 0;
     const char* last = text.data() + text.size();
     const auto [end, error] = std::from_chars(text.data(), last, value);
-    if (text.empty() || error != std::errc{} || end != last)
+    if (error != std::errc{} || end != last)
         return std::nullopt;
     return value;
 }
 
-std::optional<int> FindRole(const std::string& name) {
-    for (int role = 0; role < RoleCount; ++role)
+std::optional<TRole> FindRole(const std::string& name) {
+    for (const TRole role : AllRoles)
         if (RoleName(role) == name)
             return role;
     return std::nullopt;
 }
 
-std::optional<std::string> ApplyNation(TSearchOptions& options, const std::string& value) {
-    const std::optional<std::int32_t> position = ParseNationPosition(value);
-    if (!position)
-        return "invalid nation position '" + value + "': expected a whole number";
+std::string RoleNameList() {
+    std::string list;
+    for (const TRole role : AllRoles)
+        list += (list.empty() ? "" : ", ") + RoleName(role);
+    return list;
+}
+
+// A whole number is a position, anything else a name; the last --nation given counts.
+std::optional<std::string> ApplyNation(TParsedArguments& parsed, const std::string& value) {
+    TSearchOptions& options = parsed.Options;
+    if (IsWholeNumber(value)) {
+        const std::optional<std::int32_t> position = ParseNationPosition(value);
+        if (!position)
+            return "invalid nation position '" + value + "': expected a whole number";
+        options.Criteria.SelectedNation = *position;
+        options.NationName.reset();
+    } else {
+        options.NationName = value;
+    }
     options.Criteria.CheckNation = true;
-    options.Criteria.SelectedNation = *position;
     return std::nullopt;
 }
 
-std::optional<std::string> ApplyRole(TSearchOptions& options, const std::string& value) {
-    const std::optional<int> role = FindRole(value);
+std::optional<std::string> ApplyRole(TParsedArguments& parsed, const std::string& value) {
+    const std::optional<TRole> role = FindRole(value);
     if (!role)
         return "unknown role '" + value + "'";
-    options.Criteria.Positions[static_cast<std::size_t>(*role)] = true;
+    parsed.Options.Criteria.Positions[*role] = true;
     return std::nullopt;
 }
 
 // Switches a limit on with the value as the limit field's raw text.
 template <bool TSearchCriteria::*Use, std::string TSearchCriteria::*Text>
-std::optional<std::string> ApplyLimit(TSearchOptions& options, const std::string& value) {
-    options.Criteria.*Use = true;
-    options.Criteria.*Text = value;
+std::optional<std::string> ApplyLimit(TParsedArguments& parsed, const std::string& value) {
+    parsed.Options.Criteria.*Use = true;
+    parsed.Options.Criteria.*Text = value;
     return std::nullopt;
 }
 
 template <bool TSearchCriteria::*Flag>
-std::optional<std::string> ApplyCriterionFlag(TSearchOptions& options, const std::string&) {
-    options.Criteria.*Flag = true;
+std::optional<std::string> ApplyCriterionFlag(TParsedArguments& parsed, const std::string&) {
+    parsed.Options.Criteria.*Flag = true;
     return std::nullopt;
 }
 
-constexpr std::array<TOptionSpec, 13> OptionSpecs = {{
-    {"--nation", true, &ApplyNation},
-    {"--second-nation", false, &ApplyCriterionFlag<&TSearchCriteria::AllowSecondNation>},
-    {"--eu", false, &ApplyCriterionFlag<&TSearchCriteria::EUNation>},
-    {"--free-transfer", false, &ApplyCriterionFlag<&TSearchCriteria::FreeTransfer>},
-    {"--age-above", true,
-     &ApplyLimit<&TSearchCriteria::UseAgeAbove, &TSearchCriteria::AgeAboveText>},
-    {"--age-below", true,
-     &ApplyLimit<&TSearchCriteria::UseAgeBelow, &TSearchCriteria::AgeBelowText>},
-    {"--ability", true, &ApplyLimit<&TSearchCriteria::UseAbility, &TSearchCriteria::AbilityText>},
-    {"--potential", true,
-     &ApplyLimit<&TSearchCriteria::UsePotential, &TSearchCriteria::PotentialText>},
-    {"--role", true, &ApplyRole},
-    {"--shortlist", false,
-     [](TSearchOptions& options, const std::string&) -> std::optional<std::string> {
-         options.Kind = TSearchFileKind::skShortList;
-         return std::nullopt;
-     }},
-    {"--name", true,
-     [](TSearchOptions& options, const std::string& value) -> std::optional<std::string> {
-         options.Name = files::PathFromUtf8(value);
-         return std::nullopt;
-     }},
-    {"--force", false,
-     [](TSearchOptions& options, const std::string&) -> std::optional<std::string> {
-         options.Force = true;
-         return std::nullopt;
-     }},
-    {"--list", false,
-     [](TSearchOptions& options, const std::string&) -> std::optional<std::string> {
-         options.List = true;
-         return std::nullopt;
-     }},
-}};
+template <bool TSearchOptions::*Flag>
+std::optional<std::string> ApplyOutputFlag(TParsedArguments& parsed, const std::string&) {
+    parsed.Options.*Flag = true;
+    return std::nullopt;
+}
 
-const TOptionSpec* FindOption(std::string_view name) {
-    for (const TOptionSpec& spec : OptionSpecs)
-        if (spec.Name == name)
-            return &spec;
+template <TRequest Request>
+std::optional<std::string> ApplyRequest(TParsedArguments& parsed, const std::string&) {
+    parsed.Request = Request;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyShortList(TParsedArguments& parsed, const std::string&) {
+    parsed.Options.Kind = TSearchFileKind::skShortList;
+    return std::nullopt;
+}
+
+std::optional<std::string> ApplyName(TParsedArguments& parsed, const std::string& value) {
+    parsed.Options.Name = files::PathFromUtf8(value);
+    return std::nullopt;
+}
+
+std::string NotANumberHelp(std::int32_t fallback) {
+    return "(" + std::to_string(fallback) + " when TEXT is not a number)";
+}
+
+std::vector<TOption> MakeOptionTable() {
+    using G = TOptionGroup;
+    using C = TSearchCriteria;
+    return {
+        {"--nation", "NATION", G::Criteria,
+         "the nation is NATION: its position in the savegame's nation table, from 0 (-1 finds "
+         "players without a nation), or its name, which takes the first nation of that name "
+         "(see --nations)",
+         &ApplyNation},
+        {"--second-nation", "", G::Criteria, "with --nation: the second nation may match instead",
+         &ApplyCriterionFlag<&C::AllowSecondNation>},
+        {"--eu", "", G::Criteria, "the nation or the second nation is in the EU",
+         &ApplyCriterionFlag<&C::EUNation>},
+        {"--free-transfer", "", G::Criteria, "available on a free transfer",
+         &ApplyCriterionFlag<&C::FreeTransfer>},
+        {"--age-above", "TEXT", G::Criteria, "age TEXT or more " + NotANumberHelp(DefaultAgeAbove),
+         &ApplyLimit<&C::UseAgeAbove, &C::AgeAboveText>},
+        {"--age-below", "TEXT", G::Criteria, "age TEXT or less " + NotANumberHelp(DefaultAgeBelow),
+         &ApplyLimit<&C::UseAgeBelow, &C::AgeBelowText>},
+        {"--ability", "TEXT", G::Criteria, "ability TEXT or more " + NotANumberHelp(DefaultAbility),
+         &ApplyLimit<&C::UseAbility, &C::AbilityText>},
+        {"--potential", "TEXT", G::Criteria,
+         "potential TEXT or more " + NotANumberHelp(DefaultPotential),
+         &ApplyLimit<&C::UsePotential, &C::PotentialText>},
+        {"--role", "ROLE", G::Criteria,
+         "fits ROLE; repeat it to require several roles. ROLE is one of " + RoleNameList(),
+         &ApplyRole},
+        {"--shortlist", "", G::Output, "write a shortlist instead of a player search",
+         &ApplyShortList},
+        {"--name", "NAME", G::Output,
+         "the file name without .pls (default: " + std::string(DefaultSearchName) + ")",
+         &ApplyName},
+        {"--force", "", G::Output, "overwrite an existing file without asking",
+         &ApplyOutputFlag<&TSearchOptions::Force>},
+        {"--list", "", G::Output,
+         "write nothing; print one tab-separated line per match: staff position, age, nation, "
+         "second nation, ability, potential, roles (\"none\" when it fits none; \"-\" where the "
+         "savegame has no such nation or player record)",
+         &ApplyOutputFlag<&TSearchOptions::List>},
+        {"--nations", "", G::InsteadOfASearch,
+         "print the savegame's nation table and exit: one tab-separated line per nation with its "
+         "position, its name (escaped as for --list) and EU or non-EU",
+         &ApplyRequest<TRequest::NationTable>},
+        {"--help", "", G::InsteadOfASearch, "show this help and exit",
+         &ApplyRequest<TRequest::Help>},
+        {"--version", "", G::InsteadOfASearch, "show the version and exit",
+         &ApplyRequest<TRequest::Version>},
+    };
+}
+
+const TOption* FindOption(std::string_view name) {
+    for (const TOption& option : OptionTable())
+        if (option.Name == name)
+            return &option;
     return nullptr;
 }
 
@@ -115,13 +173,12 @@ bool IsOption(const std::string& argument) {
 // One of this program's own options, with or without "=VALUE", or the "--" that ends them.
 bool IsOwnOption(const std::string& argument) {
     const std::string name = argument.substr(0, argument.find('='));
-    return argument == "--" || name == "--help" || name == "--version" ||
-           FindOption(name) != nullptr;
+    return argument == "--" || FindOption(name) != nullptr;
 }
 
 TParsedArguments UsageError(std::string error) {
     TParsedArguments parsed;
-    parsed.Request = TRequest::rqUsageError;
+    parsed.Request = TRequest::UsageError;
     parsed.Error = std::move(error);
     return parsed;
 }
@@ -165,23 +222,17 @@ private:
         const std::string name = argument.substr(0, equals);
         const bool hasInlineValue = equals != std::string::npos;
 
-        if (name == "--help" || name == "--version") {
-            if (hasInlineValue)
-                return UsageError("option '" + name + "' does not take a value");
-            TParsedArguments request;
-            request.Request = name == "--help" ? TRequest::rqHelp : TRequest::rqVersion;
-            return request;
-        }
-        const TOptionSpec* spec = FindOption(name);
-        if (spec == nullptr)
+        const TOption* option = FindOption(name);
+        if (option == nullptr)
             return UsageError("unknown option '" + name + "'");
-        if (!spec->TakesValue && hasInlineValue)
+        const bool takesValue = !option->Value.empty();
+        if (!takesValue && hasInlineValue)
             return UsageError("option '" + name + "' does not take a value");
 
         std::string value;
         if (hasInlineValue) {
             value = argument.substr(equals + 1);
-        } else if (spec->TakesValue) {
+        } else if (takesValue) {
             if (FNext == FArguments.size())
                 return UsageError("option '" + name + "' requires a value");
             if (IsOwnOption(FArguments[FNext]))
@@ -189,8 +240,10 @@ private:
                                   "' is an option");
             value = FArguments[FNext++];
         }
-        if (std::optional<std::string> error = spec->Apply(FParsed.Options, value))
+        if (std::optional<std::string> error = option->Apply(FParsed, value))
             return UsageError(*error);
+        if (FParsed.Request == TRequest::Help || FParsed.Request == TRequest::Version)
+            return FParsed;
         return std::nullopt;
     }
 
@@ -199,23 +252,71 @@ private:
     TParsedArguments FParsed;
 };
 
-std::string WrappedRoleNames(std::string_view indent, std::size_t width) {
+// `words` after `start`, wrapped at HelpWidth; each further line starts with `indent` spaces.
+std::string Wrapped(std::string start, std::string_view words, std::size_t indent) {
     std::string text;
-    std::string line(indent);
-    for (int role = 0; role < RoleCount; ++role) {
-        const std::string item = RoleName(role) + (role + 1 < RoleCount ? "," : "");
-        if (line.size() > indent.size() && line.size() + 1 + item.size() > width) {
+    std::string line = std::move(start);
+    bool lineHasWords = false;
+    for (std::size_t begin = 0; begin < words.size();) {
+        const std::size_t end = std::min(words.find(' ', begin), words.size());
+        const std::string_view word = words.substr(begin, end - begin);
+        if (lineHasWords && line.size() + 1 + word.size() > HelpWidth) {
             text += line + "\n";
-            line = indent;
+            line.assign(indent, ' ');
+            lineHasWords = false;
         }
-        line += (line.size() > indent.size() ? " " : "") + item;
+        line += (lineHasWords ? " " : "") + std::string(word);
+        lineHasWords = true;
+        begin = end + 1;
     }
     return text + line + "\n";
 }
 
+std::string Paragraph(std::string_view words) {
+    return Wrapped("", words, 0);
+}
+
+// An option in the help: "  --name VALUE", then its help wrapped from HelpColumn on.
+std::string HelpEntry(const TOption& option) {
+    std::string label = "  " + std::string(option.Name);
+    if (!option.Value.empty())
+        label += " " + std::string(option.Value);
+    std::string text;
+    if (label.size() >= HelpColumn) {
+        text = label + "\n";
+        label.clear();
+    }
+    label.resize(HelpColumn, ' ');
+    return text + Wrapped(label, option.Help, HelpColumn);
+}
+
+struct TGroupHeading {
+    TOptionGroup Group;
+    std::string_view Heading;
+};
+
+constexpr std::array<TGroupHeading, 3> GroupHeadings = {{
+    {TOptionGroup::Criteria, "Criteria (each one is used only when given):"},
+    {TOptionGroup::Output, "Output:"},
+    {TOptionGroup::InsteadOfASearch, "Instead of a search:"},
+}};
+
+// Each group's heading and its options, a blank line after each group.
+std::string OptionsHelp() {
+    std::string text;
+    for (const TGroupHeading& group : GroupHeadings) {
+        text += std::string(group.Heading) + "\n";
+        for (const TOption& option : OptionTable())
+            if (option.Group == group.Group)
+                text += HelpEntry(option);
+        text += "\n";
+    }
+    return text;
+}
+
 } // namespace
 
-const std::string& RoleName(int role) {
+const std::string& RoleName(TRole role) {
     static const std::array<std::string, RoleCount> names = [] {
         std::array<std::string, RoleCount> made;
         for (std::size_t i = 0; i < made.size(); ++i) {
@@ -225,52 +326,34 @@ const std::string& RoleName(int role) {
         }
         return made;
     }();
-    return names.at(static_cast<std::size_t>(role));
+    return names.at(role);
 }
 
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments) {
     return TArgumentParser(arguments).Parse();
 }
 
+const std::vector<TOption>& OptionTable() {
+    static const std::vector<TOption> table = MakeOptionTable();
+    return table;
+}
+
 std::string HelpText() {
-    return "Usage: bkw-search SAVEGAME [OPTION]...\n"
-           "Finds the players in an uncompressed Championship Manager 00/01 savegame that meet\n"
-           "every criterion given, and writes them as a player search (or a shortlist) into\n"
-           "search/NAME.pls below the current directory, in the game's own format.\n"
-           "\n"
-           "Criteria (each one is used only when given):\n"
-           "  --nation N          nation N: a position in the savegame's nation table, from 0;\n"
-           "                      -1 finds players without a nation\n"
-           "  --second-nation     with --nation: the second nation may match instead\n"
-           "  --eu                the nation or the second nation is in the EU\n"
-           "  --free-transfer     available on a free transfer\n"
-           "  --age-above TEXT    age TEXT or more (10 when TEXT is not a number)\n"
-           "  --age-below TEXT    age TEXT or less (90 when TEXT is not a number)\n"
-           "  --ability TEXT      ability TEXT or more (1 when TEXT is not a number)\n"
-           "  --potential TEXT    potential TEXT or more (1 when TEXT is not a number)\n"
-           "  --role ROLE         fits ROLE; repeat it to require several roles. ROLE is one of\n" +
-           WrappedRoleNames("                      ", 80) +
-           "\n"
-           "Output:\n"
-           "  --shortlist         write a shortlist instead of a player search\n"
-           "  --name NAME         the file name without .pls (default: bkw-search)\n"
-           "  --force             overwrite an existing file without asking\n"
-           "  --list              write nothing; print one tab-separated line per match:\n"
-           "                      staff position, age, nation, second nation, ability,\n"
-           "                      potential, roles (\"none\" when it fits none; \"-\" where\n"
-           "                      the savegame has no such nation or player record)\n"
-           "  --help              show this help and exit\n"
-           "  --version           show the version and exit\n"
-           "\n"
-           "A value is the next argument or comes after '=' (--nation=-1); a value that is\n"
-           "itself one of these options only after '=' (--name=--force).\n"
-           "\n"
-           "An existing file is replaced only after a yes (y, yes or OK) on the terminal, or\n"
-           "with --force.\n"
-           "\n"
-           "Exit status: 0 file written or matches listed, 1 no player matched, 2 usage error,\n"
-           "3 savegame not loaded (missing, compressed, unreadable or damaged), 4 search file\n"
-           "not written (or overwrite declined).\n";
+    return Paragraph("Usage: bkw-search SAVEGAME [OPTION]...") +
+           Paragraph("Finds the players in an uncompressed Championship Manager 00/01 savegame "
+                     "that meet every criterion given, and writes them as a player search (or a "
+                     "shortlist) into search/NAME.pls below the current directory, in the game's "
+                     "own format.") +
+           "\n" + OptionsHelp() +
+           Paragraph("A value is the next argument or comes after '=' (--nation=-1); a value that "
+                     "is itself one of these options only after '=' (--name=--force).") +
+           "\n" +
+           Paragraph("An existing file is replaced only after a yes (y, yes or OK) on the "
+                     "terminal, or with --force.") +
+           "\n" +
+           Paragraph("Exit status: 0 file written or matches listed, 1 no player matched, 2 usage "
+                     "error, 3 savegame not loaded (missing, compressed, unreadable or damaged), 4 "
+                     "search file not written (or overwrite declined).");
 }
 
 } // namespace bkw::cli

@@ -1,9 +1,11 @@
 #include "cli/bkwSearchCommand.h"
 
+#include "cli/bkwConsoleText.h"
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
 #include "files/bkwProcess.h"
 #include "savegame/bkwLoad.h"
+#include "savegame/bkwSaveGameText.h"
 #include "searchfile/bkwSearchFile.h"
 #include "version/bkwVersion.h"
 
@@ -11,63 +13,14 @@
 #include <cctype>
 #include <exception>
 #include <istream>
+#include <optional>
 #include <ostream>
-#include <string_view>
 #include <vector>
 
 namespace bkw::cli {
 namespace {
 
 const std::string Unknown = "-";
-
-unsigned char ByteAt(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-}
-
-bool IsC0OrDelete(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
-
-void AppendEscaped(std::string& out, unsigned char c) {
-    constexpr char Hex[] = "0123456789abcdef";
-    out += "\\x";
-    out += Hex[c >> 4];
-    out += Hex[c & 0x0F];
-}
-
-// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when the first byte does not start one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const unsigned char lead = ByteAt(text, 0);
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || ByteAt(text, 1) < low || ByteAt(text, 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (ByteAt(text, i) < 0x80 || ByteAt(text, i) > 0xBF)
-            return 0;
-    return length;
-}
-
-// C2 80 ... C2 9F: the UTF-8 form of the C1 controls U+0080 ... U+009F.
-bool IsUtf8C1(std::string_view text, std::size_t i) {
-    return ByteAt(text, i) == 0xC2 && i + 1 < text.size() && ByteAt(text, i + 1) >= 0x80 &&
-           ByteAt(text, i + 1) <= 0x9F;
-}
 
 std::string NationName(const TcmNations& nations, std::int32_t position) {
     const TNationRecord* nation = nations.At(position);
@@ -76,7 +29,7 @@ std::string NationName(const TcmNations& nations, std::int32_t position) {
 
 std::string FittedRoles(const TPlayerRecord& player) {
     std::string roles;
-    for (int role = 0; role < RoleCount; ++role) {
+    for (const TRole role : AllRoles) {
         if (!player.Fits(role))
             continue;
         if (!roles.empty())
@@ -106,6 +59,43 @@ bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNatio
     }
 }
 
+void ReportUsageError(const TConsole& console, const std::string& error) {
+    Report(console.Err, error);
+    console.Err << "Try '" << ProgramName << " --help'." << std::endl;
+}
+
+// "5", "5 or 6", "5, 6 or 7": the positions after the first.
+std::string OtherPositions(const std::vector<std::int32_t>& positions) {
+    std::string text;
+    for (std::size_t i = 1; i < positions.size(); ++i) {
+        if (i > 1)
+            text += i + 1 == positions.size() ? " or " : ", ";
+        text += std::to_string(positions[i]);
+    }
+    return text;
+}
+
+// The criteria to search with. A nation given by name is the first nation of that name, with a
+// note when others have it too; when none has it, that is reported and there are none.
+std::optional<TSearchCriteria> CriteriaFor(const TSearchOptions& options, const TConsole& console,
+                                           const TcmNations& nations) {
+    TSearchCriteria criteria = options.Criteria;
+    if (!options.NationName)
+        return criteria;
+    const std::string& name = *options.NationName;
+    const std::vector<std::int32_t> named = NationsNamed(nations, name);
+    if (named.empty()) {
+        ReportUsageError(console,
+                         "no nation named '" + name + "' in the savegame; --nations lists them");
+        return std::nullopt;
+    }
+    if (named.size() > 1)
+        Report(console.Err, "several nations are named '" + name + "'; --nation takes " +
+                                std::to_string(named.front()) + ", not " + OtherPositions(named));
+    criteria.SelectedNation = named.front();
+    return criteria;
+}
+
 bool IsYes(std::string answer) {
     const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
     answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), isBlank));
@@ -132,14 +122,14 @@ TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
     for (const std::int32_t position : found)
         console.Out << MatchLine(position, nations, staffs) << "\n";
     console.Out << std::flush;
-    return TRunOutcome::ruListed;
+    return TRunOutcome::Listed;
 }
 
 TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                         const TFoundStaff& found, const TcmStaffs& staffs) {
     bool refusedWithoutTerminal = false;
-    TSearchFileDialogs dialogs;
-    dialogs.Confirm = [&](const std::string& question) {
+    TSearchFilePrompts prompts;
+    prompts.Confirm = [&](const std::string& question) {
         if (options.Force)
             return true;
         if (console.HasTerminal)
@@ -147,16 +137,16 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
         refusedWithoutTerminal = true;
         return false;
     };
-    dialogs.Inform = [&](const std::string& message) {
+    prompts.Inform = [&](const std::string& message) {
         console.Out << ShownText(message) << std::endl;
     };
 
     try {
-        if (WriteSearchFile(options.Kind, options.Name, found, staffs, dialogs))
-            return TRunOutcome::ruWritten;
+        if (WriteSearchFile(options.Kind, options.Name, found, staffs, prompts))
+            return TRunOutcome::Written;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
-        return TRunOutcome::ruWriteFailed;
+        return TRunOutcome::WriteFailed;
     }
     if (refusedWithoutTerminal)
         Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
@@ -164,79 +154,28 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                                 "--force to overwrite it.");
     else
         Report(console.Err, "Overwrite declined; nothing written.");
-    return TRunOutcome::ruOverwriteDeclined;
+    return TRunOutcome::OverwriteDeclined;
 }
 
 int ExitCodeFor(TRunOutcome outcome) {
     switch (outcome) {
-    case TRunOutcome::ruWritten:
-    case TRunOutcome::ruListed:
+    case TRunOutcome::Written:
+    case TRunOutcome::Listed:
         return ecSuccess;
-    case TRunOutcome::ruNoneFound:
+    case TRunOutcome::NoneFound:
         return ecNoneFound;
-    case TRunOutcome::ruLoadFailed:
+    case TRunOutcome::UnknownNation:
+        return ecUsage;
+    case TRunOutcome::LoadFailed:
         return ecLoadFailed;
-    case TRunOutcome::ruWriteFailed:
-    case TRunOutcome::ruOverwriteDeclined:
+    case TRunOutcome::WriteFailed:
+    case TRunOutcome::OverwriteDeclined:
         return ecWriteFailed;
     }
     return ecWriteFailed;
 }
 
 } // namespace
-
-std::string ShownText(std::string_view message) {
-    std::string shown;
-    shown.reserve(message.size());
-    for (std::size_t i = 0; i < message.size();) {
-        const unsigned char c = ByteAt(message, i);
-        if (c < 0x80) {
-            if (IsC0OrDelete(c))
-                AppendEscaped(shown, c);
-            else
-                shown += static_cast<char>(c);
-            ++i;
-        } else if (IsUtf8C1(message, i)) {
-            AppendEscaped(shown, c);
-            AppendEscaped(shown, ByteAt(message, i + 1));
-            i += 2;
-        } else if (const std::size_t length = Utf8SequenceLength(message.substr(i))) {
-            shown += message.substr(i, length);
-            i += length;
-        } else {
-            // A byte outside UTF-8: an 8-bit letter is kept, 0x80-0x9F is a C1 control on an
-            // 8-bit terminal (0x9B opens an escape sequence there).
-            if (c <= 0x9F)
-                AppendEscaped(shown, c);
-            else
-                shown += static_cast<char>(c);
-            ++i;
-        }
-    }
-    return shown;
-}
-
-std::string ListField(std::string_view text) {
-    std::string field;
-    field.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = ByteAt(text, i);
-        if (IsC0OrDelete(c) || c == '\\') {
-            AppendEscaped(field, c);
-        } else if (IsUtf8C1(text, i)) {
-            AppendEscaped(field, c);
-            AppendEscaped(field, ByteAt(text, i + 1));
-            ++i;
-        } else {
-            field += static_cast<char>(c);
-        }
-    }
-    return field;
-}
-
-void Report(std::ostream& err, const std::string& message) {
-    err << ProgramName << ": " << ShownText(message) << std::endl;
-}
 
 std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
                       const TcmStaffs& staffs) {
@@ -257,16 +196,45 @@ std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
     return line;
 }
 
+std::vector<std::int32_t> NationsNamed(const TcmNations& nations, const std::string& typed) {
+    std::vector<std::int32_t> positions;
+    for (std::size_t i = 0; i < nations.Items.size(); ++i) {
+        const std::string name = nations.Items[i].Name();
+        if (name == typed || Utf8FromSaveGameText(name) == typed)
+            positions.push_back(static_cast<std::int32_t>(i));
+    }
+    return positions;
+}
+
+std::string NationLine(std::int32_t position, const TNationRecord& nation) {
+    return std::to_string(position) + "\t" + ListField(nation.Name()) + "\t" +
+           (nation.IsEU() ? "EU" : "non-EU");
+}
+
+TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console) {
+    TcmNations nations;
+    TcmStaffs staffs;
+    if (!LoadTables(options, console, nations, staffs))
+        return TRunOutcome::LoadFailed;
+    for (std::size_t i = 0; i < nations.Items.size(); ++i)
+        console.Out << NationLine(static_cast<std::int32_t>(i), nations.Items[i]) << "\n";
+    console.Out << std::flush;
+    return TRunOutcome::Listed;
+}
+
 TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
     TcmNations nations;
     TcmStaffs staffs;
     if (!LoadTables(options, console, nations, staffs))
-        return TRunOutcome::ruLoadFailed;
+        return TRunOutcome::LoadFailed;
 
+    const std::optional<TSearchCriteria> criteria = CriteriaFor(options, console, nations);
+    if (!criteria)
+        return TRunOutcome::UnknownNation;
     TFoundStaff found;
-    if (!CollectMatches(options.Criteria, nations, staffs, found)) {
+    if (!CollectMatches(*criteria, nations, staffs, found)) {
         Report(console.Err, NoneFoundText);
-        return TRunOutcome::ruNoneFound;
+        return TRunOutcome::NoneFound;
     }
     if (options.List)
         return ListMatches(console, found, nations, staffs);
@@ -276,17 +244,18 @@ TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
 int RunTool(const std::vector<std::string>& arguments, const TConsole& console) {
     const TParsedArguments parsed = ParseArguments(arguments);
     switch (parsed.Request) {
-    case TRequest::rqHelp:
+    case TRequest::Help:
         console.Out << HelpText() << std::flush;
         return ecSuccess;
-    case TRequest::rqVersion:
+    case TRequest::Version:
         console.Out << ProgramName << " " << ProgramFileVersion() << std::endl;
         return ecSuccess;
-    case TRequest::rqUsageError:
-        Report(console.Err, parsed.Error);
-        console.Err << "Try '" << ProgramName << " --help'." << std::endl;
+    case TRequest::UsageError:
+        ReportUsageError(console, parsed.Error);
         return ecUsage;
-    case TRequest::rqSearch:
+    case TRequest::NationTable:
+        return ExitCodeFor(ListNations(parsed.Options, console));
+    case TRequest::Search:
         break;
     }
     return ExitCodeFor(RunSearch(parsed.Options, console));

@@ -56,14 +56,14 @@ std::int64_t Length(std::FILE* file);
 // --- Where a write goes -----------------------------------------------------------------------
 // Each call raises std::system_error with the system's error when it fails.
 
-enum class TEntryKind { ekMissing, ekFile, ekFolder, ekSpecial };
+enum class TEntryKind { Missing, File, Folder, Special };
 
 // What a write to a path writes: the file its links lead to, which may not exist yet.
 struct TDestination {
     std::filesystem::path File;
-    TEntryKind Kind = TEntryKind::ekMissing;
-    const char* What = ""; // for ekSpecial: "a FIFO", ...
-    std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of ekFile, on POSIX
+    TEntryKind Kind = TEntryKind::Missing;
+    const char* What = ""; // for Special: "a FIFO", ...
+    std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of File, on POSIX
 };
 
 // Follows the links at `path` to the entry a truncating write would write (a link whose target

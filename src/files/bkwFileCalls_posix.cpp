@@ -153,12 +153,12 @@ TDestination FollowLinks(const std::filesystem::path& path) {
         }
         if (!S_ISLNK(entry.st_mode)) {
             if (S_ISREG(entry.st_mode)) {
-                destination.Kind = TEntryKind::ekFile;
+                destination.Kind = TEntryKind::File;
                 destination.Permissions = static_cast<std::filesystem::perms>(entry.st_mode) &
                                           std::filesystem::perms::all;
             } else {
                 destination.Kind =
-                    S_ISDIR(entry.st_mode) ? TEntryKind::ekFolder : TEntryKind::ekSpecial;
+                    S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
                 destination.What = KindOf(entry.st_mode);
             }
             return destination;

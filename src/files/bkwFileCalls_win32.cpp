@@ -180,8 +180,8 @@ TDestination FollowLinks(const std::filesystem::path& path) {
             ThrowWin32(GetLastError());
     }
     destination.Kind =
-        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::ekFolder : TEntryKind::ekFile;
-    destination.What = destination.Kind == TEntryKind::ekFolder ? "a folder" : "";
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
+    destination.What = destination.Kind == TEntryKind::Folder ? "a folder" : "";
     return destination;
 }
 

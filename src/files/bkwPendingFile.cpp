@@ -16,8 +16,9 @@ fs::path FolderOf(const fs::path& file) {
     return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
-// Runs one step; a system error becomes the TWriteError of `action` on the target.
-template <typename TStep> auto Step(std::string_view action, const fs::path& target, TStep&& step) {
+// Runs `step`; a system error it raises becomes the TWriteError of `action` on the target.
+template <typename TStep>
+auto AsWriteError(std::string_view action, const fs::path& target, TStep&& step) {
     try {
         return step();
     } catch (const std::system_error& error) {
@@ -34,22 +35,24 @@ TPendingFileSeams& PendingFileSeams() {
 
 TPendingFile::TPendingFile(const fs::path& target, bool replacing)
     : FTarget(target), FReplacing(replacing) {
-    const TDestination destination = Step("create", target, [&] { return FollowLinks(target); });
+    const TDestination destination =
+        AsWriteError("create", target, [&] { return FollowLinks(target); });
     FDestination = destination.File;
-    if (destination.Kind == TEntryKind::ekFolder || destination.Kind == TEntryKind::ekSpecial)
+    if (destination.Kind == TEntryKind::Folder || destination.Kind == TEntryKind::Special)
         throw WriteError("create", target,
                          "it is " + std::string(destination.What) + ", not a file");
-    const bool replacingAFile = replacing && destination.Kind == TEntryKind::ekFile;
+    const bool replacingAFile = replacing && destination.Kind == TEntryKind::File;
     if (replacingAFile)
         if (const std::error_code denied = WriteAccess(FDestination))
             throw WriteError("replace", target, denied);
 
     const fs::path folder = FolderOf(FDestination);
     RemoveStaleTemporaries(folder);
-    FFile =
-        Step("create", target, [&] { return CreateNewFile(folder, PendingFileSeams().NamedOnly); });
+    FFile = AsWriteError("create", target,
+                         [&] { return CreateNewFile(folder, PendingFileSeams().NamedOnly); });
     if (replacingAFile && destination.Permissions != fs::perms::unknown)
-        Step("create", target, [&] { SetPermissions(FFile.File, destination.Permissions); });
+        AsWriteError("create", target,
+                     [&] { SetPermissions(FFile.File, destination.Permissions); });
 }
 
 TPendingFile::~TPendingFile() {
@@ -57,7 +60,7 @@ TPendingFile::~TPendingFile() {
 }
 
 void TPendingFile::Write(const std::uint8_t* data, std::size_t size) {
-    Step("write", FTarget, [&] {
+    AsWriteError("write", FTarget, [&] {
         for (std::size_t done = 0; done < size;) {
             done += WriteSome(FFile.File, data + done, std::min(WriteBlock, size - done));
             if (PendingFileSeams().AfterWrite)
@@ -71,7 +74,8 @@ bool TPendingFile::Place() {
     if (PendingFileSeams().BeforePlace)
         PendingFileSeams().BeforePlace();
     const std::string_view action = FReplacing ? "replace" : "create";
-    if (!Step(action, FTarget, [&] { return PlaceNewFile(FFile, FDestination, FReplacing); }))
+    if (!AsWriteError(action, FTarget,
+                      [&] { return PlaceNewFile(FFile, FDestination, FReplacing); }))
         return false;
     // The name is the file's now: the handle goes, and with it the mark of a live file.
     CloseNewFile(FFile);

@@ -29,9 +29,10 @@ struct TStaffRecord : TRecordBytes<110> {
     std::int32_t PlayerIndex() const { return I32At(PlayerIndexOffset); }
 };
 
-// The playing roles, in the order of the player record's role bytes.
+// The playing roles, in the order of the player record's role bytes. Unsigned, so that a role
+// is an index into the role bytes, the captions and the criteria's Positions as it stands.
 inline constexpr int RoleCount = 12;
-enum TRole : int {
+enum TRole : std::uint8_t {
     roGoalkeeper,
     roSweeper,
     roDefender,
@@ -44,6 +45,15 @@ enum TRole : int {
     roLeftSide,
     roCentral,
     roFreeRole,
+};
+
+inline constexpr std::array<TRole, RoleCount> AllRoles = {
+    roGoalkeeper, roSweeper,
+    roDefender,   roDefensiveMidfielder,
+    roMidfielder, roAttackingMidfielder,
+    roAttacker,   roWingBack,
+    roRightSide,  roLeftSide,
+    roCentral,    roFreeRole,
 };
 
 // The roles as the user sees them, in the same order.
@@ -67,8 +77,9 @@ struct TPlayerRecord : TRecordBytes<70> {
 
     std::uint16_t Ability() const { return U16At(AbilityOffset); }
     std::uint16_t Potential() const { return U16At(PotentialOffset); }
-    std::uint8_t Position(int role) const { return Bytes[PositionsOffset + role]; }
-    bool Fits(int role) const { return Position(role) == FitsRole; }
+    // The role byte of a role (a TRole, or its index).
+    std::uint8_t Position(std::size_t role) const { return Bytes[PositionsOffset + role]; }
+    bool Fits(std::size_t role) const { return Position(role) == FitsRole; }
 };
 
 class TcmStaffs {

@@ -128,7 +128,7 @@ std::filesystem::path SearchFilePath(const std::filesystem::path& name) {
 
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
-                     const TSearchFileDialogs& dialogs) {
+                     const TSearchFilePrompts& prompts) {
     if (!files::IsPlainFileName(name))
         throw TWriteError("Cannot write search file: \"" + ShownName(name) +
                           "\" is not a plain file name (" + files::PlainFileNameRule() + ").");
@@ -136,7 +136,7 @@ bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
     const fs::path path = SearchFilePath(name);
     CheckSearchDirectory(path);
     const auto agreed = [&] {
-        return dialogs.Confirm && dialogs.Confirm(DisplayName(name) + " exists. Overwrite?");
+        return prompts.Confirm && prompts.Confirm(DisplayName(name) + " exists. Overwrite?");
     };
     bool replace = EntryExists(path);
     if (replace && !agreed())
@@ -157,8 +157,8 @@ bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
         }
     }
 
-    if (dialogs.Inform)
-        dialogs.Inform(DisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
+    if (prompts.Inform)
+        prompts.Inform(DisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
                        " player(s) found.");
     return true;
 }

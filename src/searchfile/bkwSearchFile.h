@@ -26,11 +26,14 @@ constexpr std::size_t SearchFileSize(std::size_t entries) {
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
                                           const TcmStaffs& staffs);
 
-// How the writer talks to the user: the overwrite question and the success message.
-struct TSearchFileDialogs {
+// What the writer says to the user, and the answer it waits for: the overwrite question and the
+// success message. The window shows them as message boxes, bkw-search on its terminal.
+struct TSearchFilePrompts {
     std::function<bool(const std::string& question)> Confirm;
     std::function<void(const std::string& message)> Inform;
 };
+// The name the window still uses.
+using TSearchFileDialogs = TSearchFilePrompts;
 
 // "search/<name>.pls" below the current working directory.
 std::filesystem::path SearchFilePath(const std::filesystem::path& name);
@@ -44,6 +47,6 @@ std::filesystem::path SearchFilePath(const std::filesystem::path& name);
 // overwrite. Raises TWriteError on any failure. The messages are UTF-8.
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
-                     const TSearchFileDialogs& dialogs);
+                     const TSearchFilePrompts& prompts);
 
 } // namespace bkw

@@ -28,7 +28,7 @@ const std::vector<std::uint8_t> OtherRunsBytes = {'o', 't', 'h', 'e', 'r'};
     fs::current_path(dir);
     close(STDERR_FILENO);
     bkw::files::PrepareProcess();
-    bkwtest::TPendingFileSeamsScope seams(bkwtest::TNewFile::nfUnnamedWhereAvailable);
+    bkwtest::TPendingFileSeamsScope seams(bkwtest::TNewFile::UnnamedWhereAvailable);
     seams.Seams().BeforePlace = [] {
         if (!fs::exists("search/keep.pls"))
             bkwtest::WriteFileBytes("search/keep.pls", OtherRunsBytes);

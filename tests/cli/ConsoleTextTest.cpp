@@ -1,6 +1,6 @@
 // How bkw-search shows names from the command line and the savegame on the console: messages
 // with control bytes escaped, --list fields that stay one tab-separated line.
-#include "cli/bkwSearchCommand.h"
+#include "cli/bkwConsoleText.h"
 
 #include <gtest/gtest.h>
 

@@ -47,7 +47,7 @@ TEST_P(FileAppearingWhileWriting, IsReplacedOnlyWhenForcedOrConfirmed) {
     const fs::path keep = dir / "search" / "keep.pls";
     const std::vector<std::uint8_t> other = {'o', 't', 'h', 'e', 'r'};
 
-    bkwtest::TPendingFileSeamsScope seams(bkwtest::TNewFile::nfUnnamedWhereAvailable);
+    bkwtest::TPendingFileSeamsScope seams(bkwtest::TNewFile::UnnamedWhereAvailable);
     seams.Seams().BeforePlace = [&] {
         if (!fs::exists(keep))
             bkwtest::WriteFileBytes(keep, other);

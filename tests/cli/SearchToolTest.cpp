@@ -292,17 +292,19 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"ShortOption", {SaveGame, "-n", "1"}, "unknown option '-n'"},
         TUsageCase{"MissingValue", {SaveGame, "--nation"}, "option '--nation' requires a value"},
         TUsageCase{"ValueOnAFlag", {SaveGame, "--eu=yes"}, "option '--eu' does not take a value"},
-        TUsageCase{"NationNotANumber",
+        // A text that is no whole number is a nation's name.
+        TUsageCase{"NationNameNotInTheSaveGame",
                    {SaveGame, "--nation", "abc"},
-                   "invalid nation position 'abc': expected a whole number"},
-        TUsageCase{"NationTrailingText",
-                   {SaveGame, "--nation", "1x"},
-                   "invalid nation position '1x': expected a whole number"},
+                   "no nation named 'abc' in the savegame; --nations lists them"},
         TUsageCase{"NationOutOfRange",
                    {SaveGame, "--nation", "4294967296"},
                    "invalid nation position '4294967296': expected a whole number"},
         TUsageCase{"UnknownRole", {SaveGame, "--role", "keeper"}, "unknown role 'keeper'"},
         TUsageCase{"MissingSaveGame", {"--list"}, "missing SAVEGAME"},
+        TUsageCase{"NationsWithoutASaveGame", {"--nations"}, "missing SAVEGAME"},
+        TUsageCase{"ValueOnNations",
+                   {SaveGame, "--nations=1"},
+                   "option '--nations' does not take a value"},
         TUsageCase{"ExtraSaveGame",
                    {SaveGame, "other.sav"},
                    "unexpected argument 'other.sav': only one SAVEGAME is taken"},
@@ -345,6 +347,9 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"NameThenHelp",
                    {SaveGame, "--name", "--help"},
                    "option '--name' requires a value; '--help' is an option"},
+        TUsageCase{"NameThenNations",
+                   {SaveGame, "--name", "--nations"},
+                   "option '--name' requires a value; '--nations' is an option"},
         TUsageCase{"NameThenVersion",
                    {SaveGame, "--name", "--version"},
                    "option '--name' requires a value; '--version' is an option"},
@@ -417,9 +422,10 @@ TEST_F(SearchToolTest, VersionAndHelpExitZero) {
     EXPECT_EQ(help.Err, "");
     EXPECT_EQ(help.Out.rfind("Usage: bkw-search SAVEGAME", 0), 0u) << help.Out;
     for (const char* option :
-         {"--nation N", "--second-nation", "--eu", "--free-transfer", "--age-above TEXT",
-          "--age-below TEXT", "--ability TEXT", "--potential TEXT", "--role ROLE", "--shortlist",
-          "--name NAME", "--force", "--list", "--help", "--version", "free-role", "--name=--force"})
+         {"--nation NATION", "--nations", "--second-nation", "--eu", "--free-transfer",
+          "--age-above TEXT", "--age-below TEXT", "--ability TEXT", "--potential TEXT",
+          "--role ROLE", "--shortlist", "--name NAME", "--force", "--list", "--help", "--version",
+          "free-role", "--name=--force"})
         EXPECT_NE(help.Out.find(option), std::string::npos) << option;
     EXPECT_TRUE(SearchDirIsEmpty());
 }

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using bkwfuzz::TLoadCheckOutcome;
+using bkwtest::TLoadCheckOutcome;
 
 const fs::path RegressionsDir = BKW_REGRESSIONS_DIR;
 
@@ -79,8 +79,8 @@ TEST(FuzzRegressions, EachInputHasItsRecordedOutcome) {
         fs::create_directory(dir / "search");
         bkwtest::TCurrentDir inDir(dir.Path());
 
-        const bkwfuzz::TLoadCheckResult result =
-            bkwfuzz::CheckLoadSearchWrite(input.data(), input.size());
+        const bkwtest::TLoadCheckResult result =
+            bkwtest::CheckLoadSearchWrite(input.data(), input.size());
 
         EXPECT_EQ(result.Outcome, expected->second);
         if (result.Outcome == TLoadCheckOutcome::Loaded) {

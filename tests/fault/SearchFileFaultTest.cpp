@@ -96,12 +96,12 @@ protected:
     // Writes `found` as the search file "sweep", agreeing to replace; true when it succeeded.
     bool Write(const bkw::TFoundStaff& found) {
         bkwtest::TCurrentDir inDir(Dir.Path());
-        bkw::TSearchFileDialogs dialogs;
-        dialogs.Confirm = [](const std::string&) { return true; };
-        dialogs.Inform = [this](const std::string& message) { Messages.push_back(message); };
+        bkw::TSearchFilePrompts prompts;
+        prompts.Confirm = [](const std::string&) { return true; };
+        prompts.Inform = [this](const std::string& message) { Messages.push_back(message); };
         try {
             return bkw::WriteSearchFile(bkw::TSearchFileKind::skShortList, "sweep", found, Staffs,
-                                        dialogs);
+                                        prompts);
         } catch (const bkw::TWriteError&) {
             return false;
         }
@@ -165,7 +165,7 @@ TEST_P(SearchFileWriteFailure, KeepsOldBytesAtEveryFailurePoint) {
 }
 
 std::string ModeName(TNewFile mode) {
-    return mode == TNewFile::nfNamedOnly ? "NamedOnly" : "Unnamed";
+    return mode == TNewFile::NamedOnly ? "NamedOnly" : "Unnamed";
 }
 
 INSTANTIATE_TEST_SUITE_P(PriorFile, SearchFileWriteFailure,
@@ -260,8 +260,8 @@ protected:
 
 TEST_P(SearchFileWriteKilled, LeavesOnlyTheDocumentedTemporaryFileAndTheNextWriteRemovesIt) {
     const bool unnamed =
-        Mode() == TNewFile::nfUnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
-    if (Mode() == TNewFile::nfUnnamedWhereAvailable && !unnamed)
+        Mode() == TNewFile::UnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
+    if (Mode() == TNewFile::UnnamedWhereAvailable && !unnamed)
         GTEST_SKIP() << "this file system has no unnamed files";
     if (Prior().Exists)
         bkwtest::WriteFileBytes(Target(), OldBytes);

@@ -94,14 +94,14 @@ struct TRun {
 
     void Write(const std::string& name) {
         const bkw::TcmStaffs staffs = StaffOfWriter(Writer);
-        bkw::TSearchFileDialogs dialogs;
-        dialogs.Confirm = [](const std::string&) { return true; };
-        dialogs.Inform = [&](const std::string&) {
+        bkw::TSearchFilePrompts prompts;
+        prompts.Confirm = [](const std::string&) { return true; };
+        prompts.Inform = [&](const std::string&) {
             HeldWhenSaved = BytesAt(bkw::SearchFilePath(name));
         };
         try {
             Saved =
-                bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, Found, staffs, dialogs);
+                bkw::WriteSearchFile(TSearchFileKind::skPlayerSearch, name, Found, staffs, prompts);
         } catch (const bkw::TWriteError& error) {
             Error = error.what();
         }
@@ -112,7 +112,7 @@ class WriteProtocol : public ::testing::TestWithParam<TNewFile> {
 protected:
     void SetUp() override {
         fs::create_directory("search");
-        Unnamed = GetParam() == TNewFile::nfUnnamedWhereAvailable &&
+        Unnamed = GetParam() == TNewFile::UnnamedWhereAvailable &&
                   bkwtest::UnnamedFilesIn(Dir / "search");
     }
 
@@ -194,7 +194,7 @@ TEST_P(WriteProtocol, AnotherRunsLiveFileIsLeftAloneAndPlacedByItsOwnRun) {
     // A's file has its bytes and, unless it is unnamed, a temporary name.
     const std::set<std::string> live = TemporaryNamesIn("search");
     const bool unnamed =
-        GetParam() == TNewFile::nfUnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
+        GetParam() == TNewFile::UnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
     EXPECT_EQ(live.size(), unnamed ? 0u : 1u);
 
     TRun b(2);
@@ -332,8 +332,8 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
 
 INSTANTIATE_TEST_SUITE_P(NewFiles, WriteProtocol, ::testing::ValuesIn(bkwtest::BothNewFileModes),
                          [](const auto& test) {
-                             return test.param == TNewFile::nfNamedOnly ? "NamedOnly"
-                                                                        : "UnnamedWhereAvailable";
+                             return test.param == TNewFile::NamedOnly ? "NamedOnly"
+                                                                      : "UnnamedWhereAvailable";
                          });
 
 } // namespace

@@ -48,7 +48,7 @@ struct TRecordingDialogs {
     std::vector<std::string> Questions;
     std::vector<std::string> Messages;
 
-    bkw::TSearchFileDialogs Seam() {
+    bkw::TSearchFilePrompts Seam() {
         return {[this](const std::string& question) {
                     Questions.push_back(question);
                     return Answer;
@@ -284,7 +284,7 @@ template <typename TCase> auto EachNewFileWith(const std::vector<TCase>& cases) 
 
 template <typename TParam> std::string CaseName(const testing::TestParamInfo<TParam>& info) {
     const TNewFile mode = std::get<0>(info.param);
-    return std::string(mode == TNewFile::nfNamedOnly ? "NamedOnly_" : "Unnamed_") +
+    return std::string(mode == TNewFile::NamedOnly ? "NamedOnly_" : "Unnamed_") +
            std::get<1>(info.param).Label;
 }
 
@@ -453,7 +453,7 @@ class WhileWriting : public EachNewFile<TModeCase> {};
 // Nothing a kill could leave behind is visible while the bytes are written, where the file
 // system has unnamed files; otherwise only this run's own temporary file.
 TEST_P(WhileWriting, TheSearchDirectoryShowsOnlyWhatAKillCanLeave) {
-    const bool unnamed = std::get<0>(GetParam()) == TNewFile::nfUnnamedWhereAvailable &&
+    const bool unnamed = std::get<0>(GetParam()) == TNewFile::UnnamedWhereAvailable &&
                          bkwtest::UnnamedFilesIn("search");
     if (Case().Existing)
         bkwtest::WriteFileBytes("search/x.pls", OldBytes);

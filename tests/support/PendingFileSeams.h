@@ -10,20 +10,20 @@ namespace bkwtest {
 
 // How a new file is made: unnamed where the system allows it (the default), or under its
 // temporary name, as on a file system without unnamed files.
-enum class TNewFile { nfUnnamedWhereAvailable, nfNamedOnly };
+enum class TNewFile { UnnamedWhereAvailable, NamedOnly };
 
 inline void PrintTo(TNewFile mode, std::ostream* out) {
-    *out << (mode == TNewFile::nfNamedOnly ? "NamedOnly" : "UnnamedWhereAvailable");
+    *out << (mode == TNewFile::NamedOnly ? "NamedOnly" : "UnnamedWhereAvailable");
 }
 
-inline constexpr TNewFile BothNewFileModes[] = {TNewFile::nfUnnamedWhereAvailable,
-                                                TNewFile::nfNamedOnly};
+inline constexpr TNewFile BothNewFileModes[] = {TNewFile::UnnamedWhereAvailable,
+                                                TNewFile::NamedOnly};
 
 // Sets the seams for the enclosing scope and puts every seam back to its default on exit.
 class TPendingFileSeamsScope {
 public:
     explicit TPendingFileSeamsScope(TNewFile mode) {
-        bkw::files::PendingFileSeams().NamedOnly = mode == TNewFile::nfNamedOnly;
+        bkw::files::PendingFileSeams().NamedOnly = mode == TNewFile::NamedOnly;
     }
     ~TPendingFileSeamsScope() { bkw::files::PendingFileSeams() = {}; }
     TPendingFileSeamsScope(const TPendingFileSeamsScope&) = delete;

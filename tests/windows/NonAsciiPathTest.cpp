@@ -98,7 +98,7 @@ TEST_P(NonAsciiSearchFileName, IsWrittenUnderExactlyThatName) {
     staffs.StaffItems.resize(2);
     const bkw::TFoundStaff found = {0, 1};
     std::vector<std::string> questions, messages;
-    const bkw::TSearchFileDialogs dialogs{
+    const bkw::TSearchFilePrompts prompts{
         [&](const std::string& question) {
             questions.push_back(question);
             return true;
@@ -106,13 +106,13 @@ TEST_P(NonAsciiSearchFileName, IsWrittenUnderExactlyThatName) {
         [&](const std::string& message) { messages.push_back(message); }};
 
     ASSERT_TRUE(bkw::WriteSearchFile(bkw::TSearchFileKind::skPlayerSearch, fs::path(c.Name), found,
-                                     staffs, dialogs));
+                                     staffs, prompts));
     EXPECT_EQ(WideListing("search"), std::set<std::wstring>{c.Name + L".pls"});
     EXPECT_EQ(messages,
               std::vector<std::string>{"Brackwell " + c.Utf8 + ".pls saved.2 player(s) found."});
 
     ASSERT_TRUE(bkw::WriteSearchFile(bkw::TSearchFileKind::skShortList, fs::path(c.Name), found,
-                                     staffs, dialogs));
+                                     staffs, prompts));
     EXPECT_EQ(questions,
               std::vector<std::string>{"Brackwell " + c.Utf8 + ".pls exists. Overwrite?"});
     EXPECT_EQ(WideListing("search"), std::set<std::wstring>{c.Name + L".pls"});

@@ -50,13 +50,13 @@ protected:
     }
 
     bool Write(TSearchFileKind kind, const fs::path& name, bool overwrite = true) {
-        const bkw::TSearchFileDialogs dialogs{
+        const bkw::TSearchFilePrompts prompts{
             [this, overwrite](const std::string& question) {
                 Questions.push_back(question);
                 return overwrite;
             },
             [this](const std::string& message) { Messages.push_back(message); }};
-        return bkw::WriteSearchFile(kind, name, Found, Staffs, dialogs);
+        return bkw::WriteSearchFile(kind, name, Found, Staffs, prompts);
     }
 
     std::vector<std::uint8_t> Expected(TSearchFileKind kind) const {

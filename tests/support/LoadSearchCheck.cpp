@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace bkwfuzz {
+namespace bkwtest {
 namespace {
 
 namespace fs = std::filesystem;
@@ -103,12 +103,12 @@ void CheckMatches(const bkw::TFoundStaff& found, const bkw::TcmStaffs& staffs) {
 void WriteAndCheckSearchFile(bool shortList, const bkw::TFoundStaff& found,
                              const bkw::TcmStaffs& staffs) {
     int informed = 0;
-    bkw::TSearchFileDialogs dialogs;
-    dialogs.Confirm = [](const std::string&) { return true; };
-    dialogs.Inform = [&informed](const std::string&) { ++informed; };
+    bkw::TSearchFilePrompts prompts;
+    prompts.Confirm = [](const std::string&) { return true; };
+    prompts.Inform = [&informed](const std::string&) { ++informed; };
     const auto kind =
         shortList ? bkw::TSearchFileKind::skShortList : bkw::TSearchFileKind::skPlayerSearch;
-    Check(bkw::WriteSearchFile(kind, CheckSearchFileName, found, staffs, dialogs),
+    Check(bkw::WriteSearchFile(kind, CheckSearchFileName, found, staffs, prompts),
           "an accepted overwrite writes the file");
     Check(informed == 1, "one success message");
     Check(fs::file_size(bkw::SearchFilePath(CheckSearchFileName)) ==
@@ -159,4 +159,4 @@ TLoadCheckResult CheckLoadSearchWrite(const std::uint8_t* data, std::size_t size
     return {TLoadCheckOutcome::Loaded, {}, found.size()};
 }
 
-} // namespace bkwfuzz
+} // namespace bkwtest

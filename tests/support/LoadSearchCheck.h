@@ -1,5 +1,6 @@
 // One run of the whole program path on arbitrary savegame bytes: load, search, write the search
-// file, with every invariant checked on the way. Shared by the load fuzzer and its regression test.
+// file, with every invariant checked on the way. The load fuzzer runs it on each input, and the
+// fault tests replay the inputs it keeps.
 #pragma once
 
 #include <cstddef>
@@ -7,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace bkwfuzz {
+namespace bkwtest {
 
 // A broken invariant; the fuzzer lets it escape, so that it counts as a finding.
 class TInvariantError : public std::logic_error {
@@ -34,4 +35,4 @@ inline constexpr const char* CheckSearchFileName = "fuzz";
 // formats.
 TLoadCheckResult CheckLoadSearchWrite(const std::uint8_t* data, std::size_t size);
 
-} // namespace bkwfuzz
+} // namespace bkwtest

@@ -1,0 +1,26 @@
+// Text as bkw-search shows it on the console: messages whose control bytes cannot move the
+// cursor or rewrite what the user reads, and --list fields that keep a match on one line.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <string_view>
+
+namespace bkw::cli {
+
+// A message as it is shown on the console. Names in it come from the command line or a file, so
+// control bytes become "\xHH" and cannot move the cursor or rewrite what the user reads: 0x00-0x1F,
+// 0x7F, the C1 controls U+0080-U+009F in UTF-8 (C2 80-C2 9F), and a byte 0x80-0x9F that is not
+// part of a well-formed UTF-8 sequence. Every other byte is kept: all other UTF-8, and 8-bit
+// letters (0xA0-0xFF) outside UTF-8.
+std::string ShownText(std::string_view message);
+
+// A nation name as a --list field. 0x00-0x1F, 0x7F, C2 80-C2 9F and the backslash become "\xHH",
+// so the line keeps its tabs as the only separators and the stored bytes can be read back. Every
+// other byte is printed as stored: the game's 8-bit text, where 0x80-0x9F are letters too.
+std::string ListField(std::string_view text);
+
+// Writes "bkw-search: <message>" as one line, shown as ShownText.
+void Report(std::ostream& err, const std::string& message);
+
+} // namespace bkw::cli
