@@ -22,7 +22,7 @@
 namespace bkw::bench {
 namespace {
 
-enum class TPages { pgWarmHeap, pgFreshPages };
+enum class TPages { WarmHeap, FreshPages };
 
 long MinorFaultsSoFar() {
     rusage usage{};
@@ -55,7 +55,7 @@ void GiveBackFreeMemory() {
 // Runs `release` untimed before a FreshPages pass.
 template <typename TRelease>
 void PrepareFreshPass(benchmark::State& state, TPages pages, TRelease&& release) {
-    if (pages != TPages::pgFreshPages)
+    if (pages != TPages::FreshPages)
         return;
     state.PauseTiming();
     release();
@@ -122,8 +122,8 @@ void LoadSaveGameBench(benchmark::State& state, const TWorkload& workload, TPage
 
 void RegisterLoadBenchmarks(const std::vector<TWorkload>& workloads) {
     const std::pair<const char*, TPages> regimes[] = {
-        {"WarmHeap", TPages::pgWarmHeap},
-        {"FreshPages", TPages::pgFreshPages},
+        {"WarmHeap", TPages::WarmHeap},
+        {"FreshPages", TPages::FreshPages},
     };
     for (const auto& [regime, pages] : regimes) {
         for (const TWorkload& workload : workloads) {

@@ -24,7 +24,11 @@ if(BKW_GTEST_FROM_SOURCE AND NOT TARGET GTest::gtest)
         set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
     endif()
     # Defines gtest and gtest_main, with the aliases GTest::gtest and GTest::gtest_main.
-    add_subdirectory(${BKW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+    # SYSTEM: its headers are system headers to the tests, so BKW's warnings stay BKW's own.
+    add_subdirectory(${BKW_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+    foreach(library IN ITEMS gtest gtest_main)
+        target_compile_options(${library} PRIVATE -w)
+    endforeach()
     # find_package(GTest) looks here before anywhere else; the targets exist already.
     file(WRITE ${CMAKE_FIND_PACKAGE_REDIRECTS_DIR}/gtest-config.cmake
          "# GoogleTest built from ${BKW_GTEST_SOURCE_DIR} in this build.\n")

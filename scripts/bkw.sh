@@ -52,8 +52,8 @@ cmd_run() {
 
 cmd_test() {
     use_utf8_locale
-    need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}"
-    configure_and_build "$BUILD"
+    need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}" "${BKW_CHECK_PACKAGES[@]}"
+    configure_and_build "$BUILD" -DBKW_WERROR=ON
     say "unit and GUI tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
     for stage in "$ROOT"/scripts/stages/*.sh; do

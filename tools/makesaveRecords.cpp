@@ -69,10 +69,10 @@ constexpr std::array<TAccent, 10> Accents = {{{'e', 0xE9},
                                               {'a', 0xE4}}};
 
 // Positions 1 to 7 of the role bytes are the playing positions, 8 to 10 the sides.
-constexpr std::array<int, 7> PlayingPositions = {
+constexpr std::array<TRole, 7> PlayingPositions = {
     roSweeper,  roDefender, roDefensiveMidfielder, roMidfielder, roAttackingMidfielder,
     roAttacker, roWingBack};
-constexpr std::array<int, 3> Sides = {roRightSide, roLeftSide, roCentral};
+constexpr std::array<TRole, 3> Sides = {roRightSide, roLeftSide, roCentral};
 constexpr int MostPositions = 2;
 constexpr int MostSides = 2;
 
@@ -114,7 +114,7 @@ std::int32_t OtherNegative(TRandom& random) {
 
 // Draws `most` or fewer distinct roles from `choices`, at least one.
 template <std::size_t N>
-void AddRoles(TRandom& random, std::array<int, N> choices, int most, std::vector<int>& roles) {
+void AddRoles(TRandom& random, std::array<TRole, N> choices, int most, std::vector<TRole>& roles) {
     const auto wanted = static_cast<std::size_t>(random.Between(1, most));
     for (std::size_t i = 0; i < wanted; ++i) {
         std::swap(choices[i], choices[i + random.Below(N - i)]);
@@ -310,16 +310,16 @@ TPlayerRecord TPlayerMaker::Make() {
     StoreU16(bytes + TPlayerRecord::PotentialOffset, static_cast<std::uint16_t>(potential));
 
     std::uint8_t* positions = bytes + TPlayerRecord::PositionsOffset;
-    for (int role = 0; role < RoleCount; ++role)
+    for (std::size_t role = 0; role < RoleCount; ++role)
         positions[role] = NotFittingValue();
-    for (int role : FittingRoles())
+    for (const TRole role : FittingRoles())
         positions[role] = TPlayerRecord::FitsRole;
     return record;
 }
 
 // A goalkeeper, or one or two playing positions on one or two sides, sometimes a free role.
-std::vector<int> TPlayerMaker::FittingRoles() {
-    std::vector<int> roles;
+std::vector<TRole> TPlayerMaker::FittingRoles() {
+    std::vector<TRole> roles;
     if (FRandom.Chance(GoalkeeperPerMille)) {
         roles.push_back(roGoalkeeper);
         return roles;

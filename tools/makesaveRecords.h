@@ -61,7 +61,7 @@ public:
     TPlayerRecord Make();
 
 private:
-    std::vector<int> FittingRoles();
+    std::vector<TRole> FittingRoles();
     std::uint8_t NotFittingValue();
 
     TRandom FRandom;

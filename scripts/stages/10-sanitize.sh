@@ -13,7 +13,7 @@ source "$ROOT/scripts/common.sh"
 need_packages "${BKW_BUILD_PACKAGES[@]}"
 
 # _GLIBCXX_ASSERTIONS adds bounds checks to the standard containers on top of the sanitizers.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBKW_SANITIZE=ON \
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBKW_SANITIZE=ON -DBKW_WERROR=ON \
     -DBKW_BUILD_GUI=ON -DCMAKE_CXX_FLAGS=-D_GLIBCXX_ASSERTIONS >/dev/null
 cmake --build "$BUILD" -j "$JOBS"
 

@@ -62,7 +62,7 @@ struct TPreparedCriteria {
           FreeTransfer(c.FreeTransfer), CheckNation(c.CheckNation),
           AllowSecondNation(c.AllowSecondNation), EUNation(c.EUNation) {
         bool anyRole = false;
-        for (int role = 0; role < bkw::RoleCount; ++role) {
+        for (std::size_t role = 0; role < bkw::RoleCount; ++role) {
             if (c.Positions[role]) {
                 RoleMasks[role / 4] |= std::uint32_t{0xFF} << (8 * (role % 4));
                 anyRole = true;

@@ -31,7 +31,7 @@ struct TStaffRecord : TRecordBytes<110> {
 
 // The playing roles, in the order of the player record's role bytes. Unsigned, so that a role
 // is an index into the role bytes, the captions and the criteria's Positions as it stands.
-inline constexpr int RoleCount = 12;
+inline constexpr std::size_t RoleCount = 12;
 enum TRole : std::uint8_t {
     roGoalkeeper,
     roSweeper,

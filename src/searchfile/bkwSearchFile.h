@@ -32,8 +32,6 @@ struct TSearchFilePrompts {
     std::function<bool(const std::string& question)> Confirm;
     std::function<void(const std::string& message)> Inform;
 };
-// The name the window still uses.
-using TSearchFileDialogs = TSearchFilePrompts;
 
 // "search/<name>.pls" below the current working directory.
 std::filesystem::path SearchFilePath(const std::filesystem::path& name);

@@ -1,5 +1,6 @@
 #include "ui/bkwAbout.h"
 
+#include "ui/bkwCoreText.h"
 #include "ui/bkwFlatCtrls.h"
 #include "version/bkwVersion.h"
 
@@ -122,7 +123,7 @@ void TAboutForm::showEvent(QShowEvent* event) {
 }
 
 void TAboutForm::FormShow() {
-    laVersion->setText("BKW " + QString::fromLatin1(bkw::ProgramFileVersion()));
+    laVersion->setText("BKW " + FromCoreText(bkw::ProgramFileVersion()));
 }
 
 void TAboutForm::CentreOnScreen() {

@@ -1,5 +1,6 @@
 #include "ui/bkwApplication.h"
 
+#include "ui/bkwCoreText.h"
 #include "ui/bkwFlatCtrls.h"
 
 #include <exception>
@@ -33,7 +34,7 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
             return true;
         return QApplication::notify(receiver, event);
     } catch (const std::exception& error) {
-        FDialogs.ShowError(QString::fromUtf8(error.what())); // the core's messages are UTF-8
+        FDialogs.ShowError(FromCoreText(error.what()));
     } catch (...) {
         FDialogs.ShowError(QStringLiteral("Unknown error."));
     }

@@ -105,10 +105,10 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
 
 std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QString& caption,
                                                      const QString& text, QWidget* parent) {
-    const QMessageBox::Icon icon = kind == TMessageKind::mkInformation    ? QMessageBox::Information
-                                   : kind == TMessageKind::mkConfirmation ? QMessageBox::Question
-                                                                          : QMessageBox::Critical;
-    const QMessageBox::StandardButtons buttons = kind == TMessageKind::mkConfirmation
+    const QMessageBox::Icon icon = kind == TMessageKind::Information    ? QMessageBox::Information
+                                   : kind == TMessageKind::Confirmation ? QMessageBox::Question
+                                                                        : QMessageBox::Critical;
+    const QMessageBox::StandardButtons buttons = kind == TMessageKind::Confirmation
                                                      ? QMessageBox::Ok | QMessageBox::Cancel
                                                      : QMessageBox::Ok;
     auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
@@ -149,13 +149,13 @@ int TDialogs::Run(QMessageBox& box) {
 
 void TDialogs::Inform(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
-    Record(TMessageKind::mkInformation, caption, text);
+    Record(TMessageKind::Information, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::mkInformation, caption, text, DialogParent()));
+        Run(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
 }
 
 bool TDialogs::Confirm(const QString& question) {
-    Record(TMessageKind::mkConfirmation, ConfirmCaption, question);
+    Record(TMessageKind::Confirmation, ConfirmCaption, question);
     if (FTestMode) {
         if (FNextConfirms.empty())
             return false;
@@ -163,15 +163,15 @@ bool TDialogs::Confirm(const QString& question) {
         FNextConfirms.pop_front();
         return ok;
     }
-    return Run(*NewMessageBox(TMessageKind::mkConfirmation, ConfirmCaption, question,
+    return Run(*NewMessageBox(TMessageKind::Confirmation, ConfirmCaption, question,
                               DialogParent())) == QMessageBox::Ok;
 }
 
 void TDialogs::ShowError(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
-    Record(TMessageKind::mkError, caption, text);
+    Record(TMessageKind::Error, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::mkError, caption, text, DialogParent()));
+        Run(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
 }
 
 void TDialogs::SetNextOpenFileName(const QString& path) {

@@ -22,7 +22,7 @@ struct TOpenDialog {
     QString InitialDir;
 };
 
-enum class TMessageKind { mkInformation, mkConfirmation, mkError };
+enum class TMessageKind { Information, Confirmation, Error };
 
 struct TShownMessage {
     TMessageKind Kind;
@@ -73,7 +73,7 @@ public:
     // The error box under the application title.
     void ShowError(const QString& text);
 
-    // The box that Inform (mkInformation), Confirm (mkConfirmation) or ShowError (mkError) shows,
+    // The box that Inform (Information), Confirm (Confirmation) or ShowError (Error) shows,
     // built but not shown. At most MaxBoxWidth pixels wide, and narrower than the screen by
     // ScreenMargin on each side.
     static std::unique_ptr<QMessageBox> NewMessageBox(TMessageKind kind, const QString& caption,

@@ -3,8 +3,8 @@
 #include "files/bkwFileCalls.h"
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
+#include "ui/bkwCoreText.h"
 #include "ui/bkwFlatCtrls.h"
-#include "ui/bkwSaveGameText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,15 +26,10 @@ namespace bkw::ui {
 
 namespace {
 
-// The user's texts of the load and the search, as the core words them.
-QString CoreText(std::string_view text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-const QString ProblemText = CoreText(bkw::NoFileText);
-const QString CompressedText = CoreText(bkw::CompressedText);
-const QString NoneFoundText = CoreText(bkw::NoneFoundText);
-const QString LoadedText = CoreText(bkw::LoadedText);
+const QString ProblemText = FromCoreText(bkw::NoFileText);
+const QString CompressedText = FromCoreText(bkw::CompressedText);
+const QString NoneFoundText = FromCoreText(bkw::NoneFoundText);
+const QString LoadedText = FromCoreText(bkw::LoadedText);
 const QString SaveGameFilter = QStringLiteral("cm 00/01 savegame (*.sav)");
 const QString CurrentDir = QStringLiteral(".");
 
@@ -57,11 +52,6 @@ TControl* Place(TControl* control, const QString& name, const QRect& bounds) {
 // the bytes the file system takes for them.
 std::filesystem::path ToFileName(const QString& text) {
     return bkw::files::PathFromUtf16(text.toStdU16String());
-}
-
-// The core's messages are UTF-8.
-QString FromFileLayer(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string LimitText(const TfsMaskEdit* field) {
@@ -160,8 +150,9 @@ void TMainForm::CreateLimitControls() {
 void TMainForm::CreateRoleControls() {
     for (std::size_t role = 0; role < fsCheckBoxes.size(); ++role) {
         const QRect bounds(RoleLefts[role / RoleRows], RoleTops[role % RoleRows], 170, 20);
-        fsCheckBoxes[role] = Place(new TfsCheckBox(CoreText(bkw::RoleCaptions[role]), MainPanel),
-                                   QStringLiteral("fsCheckBox%1").arg(role + 1), bounds);
+        fsCheckBoxes[role] =
+            Place(new TfsCheckBox(FromCoreText(bkw::RoleCaptions[role]), MainPanel),
+                  QStringLiteral("fsCheckBox%1").arg(role + 1), bounds);
     }
 }
 
@@ -242,7 +233,7 @@ void TMainForm::Guarded(void (TMainForm::*handler)()) {
     try {
         (this->*handler)();
     } catch (const std::exception& error) {
-        FDialogs.ShowError(FromFileLayer(error.what()));
+        FDialogs.ShowError(FromCoreText(error.what()));
     }
 }
 
@@ -275,13 +266,16 @@ void TMainForm::ShowLoadStage(const std::string& stage) {
         FFirstLoadStage = false;
         QCoreApplication::processEvents();
     }
-    StatusPanel->setText(CoreText(stage));
+    StatusPanel->setText(FromCoreText(stage));
     repaint();
 }
 
 void TMainForm::ShowLoadedSaveGame(const std::vector<std::string>& nationNames) {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(nationNames.size()));
     for (const std::string& name : nationNames)
-        edNation->addItem(SaveGameText(name));
+        names << FromSaveGameText(name);
+    edNation->addItems(names); // one change of the list, not one per nation
     if (edNation->count() > 0)
         edNation->setCurrentIndex(0);
     StatusPanel->setText(LoadedText);
@@ -396,10 +390,10 @@ bool TMainForm::LimitFieldsComplete() {
     return true;
 }
 
-bkw::TSearchFileDialogs TMainForm::SearchFileDialogs() {
+bkw::TSearchFilePrompts TMainForm::SearchFilePrompts() {
     return {
-        [this](const std::string& question) { return FDialogs.Confirm(FromFileLayer(question)); },
-        [this](const std::string& message) { FDialogs.Inform(FromFileLayer(message)); }};
+        [this](const std::string& question) { return FDialogs.Confirm(FromCoreText(question)); },
+        [this](const std::string& message) { FDialogs.Inform(FromCoreText(message)); }};
 }
 
 void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
@@ -410,7 +404,7 @@ void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
         return;
     }
     bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
-                         SearchFileDialogs());
+                         SearchFilePrompts());
 }
 
 } // namespace bkw::ui

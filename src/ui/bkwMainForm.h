@@ -115,7 +115,7 @@ private:
     void ShowLoadedSaveGame(const std::vector<std::string>& nationNames);
     bool LimitFieldsComplete();
     void SaveSearchFile(bkw::TSearchFileKind kind);
-    bkw::TSearchFileDialogs SearchFileDialogs();
+    bkw::TSearchFilePrompts SearchFilePrompts();
 
     bkw::TcmNations& FNations;
     bkw::TcmStaffs& FStaffs;

@@ -66,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{"OverlongThreeBytes", "\xe0\x80\x80", "\xe0\\x80\\x80"},
                       TTextCase{"Surrogate", "\xed\xa0\x80", "\xed\xa0\\x80"},
                       TTextCase{"PastTheLastCodePoint", "\xf4\x90\x80\x80", "\xf4\\x90\\x80\\x80"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 class ListFieldTest : public ::testing::TestWithParam<TTextCase> {};
 
@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"EightBitLetters", "C\xf4te d\x92Ivoire \x8a", "C\xf4te d\x92Ivoire \x8a"},
         TTextCase{"Utf8Kept", "\xd0\x98\xe2\x82\xac", "\xd0\x98\xe2\x82\xac"},
         TTextCase{"LoneC2AtEnd", "a\xc2", "a\xc2"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(Report, ShowsTheMessageEscapedOnOneLine) {
     std::ostringstream err;

@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(Nations, NationTableTest,
                                            TTableCase{"CriteriaAndOutputUnused",
                                                       {"--eu", "--nation", "Nowhere", "--name", "x",
                                                        "--list", "--nations", "--force"}}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 TEST_F(NationOptionsTest, NationsOfAnEmptyTableIsNothing) {
     TSaveGameBuilder empty;
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      "bkw-search: Some problem occured. Try again.\n"},
                       TNotLoadedCase{"Compressed", [](TSaveGameBuilder& g) { g.FormatWord = 0; },
                                      "bkw-search: SaveGame MUST be uncompressed.\n"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // --- --nation NAME -------------------------------------------------------------------------
 
@@ -218,7 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"StoredWindows1252Bytes", {"--nation", "\x8Aibenik"}, {9}, ""},
         TNameCase{"Utf8OfALatin1Letter", {"--nation", "C\u00F4te d'Ivoire"}, {2}, "", true},
         TNameCase{"Utf8OfAWindows1252Letter", {"--nation", "\u0160ibenik"}, {9}, "", true}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 TEST_F(NationOptionsTest, SearchFileHoldsTheNationChosenByName) {
     const TChildResult result = Run({"--nation", "Congo", "--name", "congo"});
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // --nations shows the name escaped; the name itself is what is taken.
                       TUnknownNameCase{"AsNationsShowsIt", "Back\\x5cslash", "Back\\x5cslash"},
                       TUnknownNameCase{"ControlBytesShownEscaped", "x\x1b[2J", "x\\x1b[2J"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // The savegame is loaded before the name is looked for.
 TEST_F(NationOptionsTest, NameInAMissingSaveGameIsTheLoadError) {

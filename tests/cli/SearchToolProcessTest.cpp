@@ -62,7 +62,7 @@ TEST_P(FileSizeLimit, IsTheWriteErrorWithExitFourAndLeavesNothing) {
 INSTANTIATE_TEST_SUITE_P(SearchFile, FileSizeLimit,
                          ::testing::Values(TFileSizeCase{"NewFile", false},
                                            TFileSizeCase{"Replacing", true}),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Standard streams that cannot be written ----------------------------------------------
 
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ""},
         TOutputCase{"SavedWithEveryStreamClosed", Saving,
                     Streams(TChildStream::csClosed, TChildStream::csClosed, true), 4, ""}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // What still works is not disturbed: a run whose output goes through is exit 0, with nothing on
 // standard error, however its input was left.

@@ -85,6 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         TAppearingCase{"AnswerNo", false, "n\n", false,
                        "bkw-search: Overwrite declined; nothing written.\n"},
         TAppearingCase{"Forced", true, std::nullopt, true, ""}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

@@ -167,12 +167,12 @@ INSTANTIATE_TEST_SUITE_P(
         TCriteriaCase{"Potential", {"--potential", "160"}, {0, 2}},
         TCriteriaCase{"Role", {"--role", "attacker"}, {0}},
         TCriteriaCase{"RolesCombine", {"--role", "free-role", "--role", "attacker"}, {0}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(RoleNames, EachNameSelectsItsRoleByte) {
     TSaveGameBuilder game;
     game.AddNation("England");
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
         game.AddPlayingStaff({}, {.RolesFitted = static_cast<std::uint16_t>(1u << role)});
     bkwtest::TTempDir dir;
     game.Write(dir / SaveGame);
@@ -183,7 +183,7 @@ TEST(RoleNames, EachNameSelectsItsRoleByte) {
                                          "attacker",   "wing-back",
                                          "right-side", "left-side",
                                          "central",    "free-role"};
-    for (int role = 0; role < bkw::RoleCount; ++role) {
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role) {
         const TChildResult result =
             bkwtest::RunSearchTool({SaveGame, "--list", "--role", names[role]}, dir.Path());
         EXPECT_EQ(result.ExitCode, 0) << names[role] << ": " << result.Err;
@@ -229,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      {SaveGame, "--role", "attacker", "--role", "goalkeeper"}},
                       TNoneFoundCase{"List",
                                      {SaveGame, "--list", "--nation", "1", "--age-above", "30"}}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Listing -------------------------------------------------------------------------------
 
@@ -314,7 +314,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "unknown option '--colour\\x1b[2J'"},
         TUsageCase{
             "UnknownRoleWithANewline", {SaveGame, "--role", "x\ny"}, "unknown role 'x\\x0ay'"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // An option whose value is missing does not take the next option as its value.
 INSTANTIATE_TEST_SUITE_P(
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
         TUsageCase{"BeforeTheSaveGame",
                    {"--ability", "--list", SaveGame},
                    "option '--ability' requires a value; '--list' is an option"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // Values that only look like options are taken as given: "--opt=VALUE" always, and the next
 // argument when it is not one of the program's own options.
@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TNameValueCase{"NextUnknownOption", {"--name", "--colour"}, "--colour"},
                       TNameValueCase{"NextShortOption", {"--name", "-f"}, "-f"},
                       TNameValueCase{"NextDash", {"--name", "-"}, "-"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // "--name=--force" is a name, not the option: an existing file of that name is still kept.
 TEST_F(SearchToolTest, InlineForceAsANameDoesNotForce) {
@@ -475,7 +475,7 @@ INSTANTIATE_TEST_SUITE_P(
                          std::nullopt},
         TLoadFailureCase{"NegativeStaffTableSize",
                          [](TSaveGameBuilder& g) { g.StaffEntry.DataSize = -110; }, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // What SAVEGAME names: "-" is a file of that name, not the standard input; only a missing file is
 // no file, any other failure to find it is the open error with the system's reason.
@@ -534,7 +534,7 @@ std::vector<TSaveGameNameCase> SaveGameNameCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(SaveGames, SaveGameNameTest, ::testing::ValuesIn(SaveGameNameCases()),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 TEST_F(SearchToolTest, DashIsASaveGameOfThatName) {
     Game.Write(Dir / "-");
@@ -707,7 +707,7 @@ std::vector<TShownNameCase> ShownNameCases() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, ShownNameTest, ::testing::ValuesIn(ShownNameCases()),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Replacing an existing file ------------------------------------------------------------
 
@@ -775,7 +775,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TOverwriteCase{"AnswerEmpty", false, "\n", false},
                       TOverwriteCase{"EndOfInput", false, "\x04", false},
                       TOverwriteCase{"ForcedOnTerminalAsksNothing", true, "n\n", true}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Paths beyond ASCII ----------------------------------------------------------------------
 
@@ -817,6 +817,6 @@ std::vector<TPathTextCase> PathTexts() {
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, PathTextTest, ::testing::ValuesIn(PathTexts()),
-                         [](const auto& info) { return std::string(info.param.Label); });
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

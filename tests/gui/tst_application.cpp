@@ -81,7 +81,7 @@ void TApplicationTest::errorEscapingAHandlerIsShownAndTheLoopGoesOn() {
     QCOMPARE(QCoreApplication::sendEvent(&receiver, &event), false);
     QCOMPARE(Application().Dialogs().Shown().size(), std::size_t(1));
     const TShownMessage& message = Application().Dialogs().Shown().front();
-    QCOMPARE(message.Kind, TMessageKind::mkError);
+    QCOMPARE(message.Kind, TMessageKind::Error);
     QCOMPARE(message.Caption, QStringLiteral("BKW"));
     QCOMPARE(message.Text, shown);
 

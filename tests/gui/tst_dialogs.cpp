@@ -43,11 +43,11 @@ void TDialogsTest::boxesHaveTheirIconAndButtons_data() {
     QTest::addColumn<TMessageKind>("kind");
     QTest::addColumn<QMessageBox::Icon>("icon");
     QTest::addColumn<QMessageBox::StandardButtons>("buttons");
-    QTest::newRow("information") << TMessageKind::mkInformation << QMessageBox::Information
+    QTest::newRow("information") << TMessageKind::Information << QMessageBox::Information
                                  << QMessageBox::StandardButtons(QMessageBox::Ok);
-    QTest::newRow("confirmation") << TMessageKind::mkConfirmation << QMessageBox::Question
+    QTest::newRow("confirmation") << TMessageKind::Confirmation << QMessageBox::Question
                                   << (QMessageBox::Ok | QMessageBox::Cancel);
-    QTest::newRow("error") << TMessageKind::mkError << QMessageBox::Critical
+    QTest::newRow("error") << TMessageKind::Error << QMessageBox::Critical
                            << QMessageBox::StandardButtons(QMessageBox::Ok);
 }
 
@@ -74,19 +74,19 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen_data() {
             return &QTest::newRow(
                 qPrintable(QString(name) + (overMainWindow ? ", over the main window" : "")));
         };
-        *row("short") << TMessageKind::mkInformation << "None found" << false << overMainWindow;
-        *row("refusal") << TMessageKind::mkError
+        *row("short") << TMessageKind::Information << "None found" << false << overMainWindow;
+        *row("refusal") << TMessageKind::Error
                         << "Invalid input value.  Use escape key to abandon changes" << false
                         << overMainWindow;
-        *row("long sentence") << TMessageKind::mkInformation << LongSentence() << true
+        *row("long sentence") << TMessageKind::Information << LongSentence() << true
                               << overMainWindow;
         *row("300-character file name")
-            << TMessageKind::mkError << LongNameError() << true << overMainWindow;
-        *row("question with the long name") << TMessageKind::mkConfirmation
+            << TMessageKind::Error << LongNameError() << true << overMainWindow;
+        *row("question with the long name") << TMessageKind::Confirmation
                                             << QStringLiteral("Brackwell %1.pls exists. Overwrite?")
                                                    .arg(QString(300, QLatin1Char('x')))
                                             << true << overMainWindow;
-        *row("two paragraphs") << TMessageKind::mkError << "first line\nsecond line" << true
+        *row("two paragraphs") << TMessageKind::Error << "first line\nsecond line" << true
                                << overMainWindow;
     }
 }

@@ -75,10 +75,10 @@ void TLoadErrorsTest::lookUpFailure() {
     QCOMPARE(form.Dialogs().Shown().size(), std::size_t{1});
     const TShownMessage& shown = form.Dialogs().Shown().front();
     if (noFile) {
-        QCOMPARE(shown.Kind, TMessageKind::mkInformation);
+        QCOMPARE(shown.Kind, TMessageKind::Information);
         QCOMPARE(shown.Text, QString::fromStdString(bkw::NoFileText));
     } else {
-        QCOMPARE(shown.Kind, TMessageKind::mkError);
+        QCOMPARE(shown.Kind, TMessageKind::Error);
         QVERIFY2(shown.Text.startsWith("Cannot open file \"" + PathString(path) + "\": "),
                  qPrintable(shown.Text));
         QVERIFY2(shown.Text != "Cannot open file \"" + PathString(path) + "\": .",

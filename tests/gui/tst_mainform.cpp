@@ -486,7 +486,7 @@ void TMainFormTest::everyTextIsInASansFace() {
     QFETCH(QString, part);
     QVERIFY(Load());
     const std::unique_ptr<QMessageBox> box =
-        TDialogs::NewMessageBox(TMessageKind::mkInformation, "BKW", "None found", &Form());
+        TDialogs::NewMessageBox(TMessageKind::Information, "BKW", "None found", &Form());
     const std::vector<std::pair<QString, QWidget*>> parts = {
         {"window", &Form()},
         {"check box", Form().chEU},
@@ -983,7 +983,7 @@ void TMainFormTest::limitFieldFollowsItsBox() {
 void TMainFormTest::resetClearsBoxesAndKeepsTexts_data() {
     QTest::addColumn<QStringList>("clicks");
     QStringList roles;
-    for (int role = 1; role <= bkw::RoleCount; ++role)
+    for (std::size_t role = 1; role <= bkw::RoleCount; ++role)
         roles << QStringLiteral("fsCheckBox%1").arg(role);
     QTest::newRow("nation, second nation, limits, free transfer, roles")
         << QStringList({"chNation", "chSecondNation", "chAge1", "chAge2", "chAbility",
@@ -1047,7 +1047,7 @@ void TMainFormTest::criteriaFlagsComeFromTheirBoxes_data() {
                                << "UseAbility";
     QTest::newRow("chPotential") << "chPotential"
                                  << "UsePotential";
-    for (int role = 0; role < bkw::RoleCount; ++role) {
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role) {
         const QString box = QStringLiteral("fsCheckBox%1").arg(role + 1);
         QTest::newRow(qPrintable(box)) << box << QStringLiteral("Positions[%1]").arg(role);
     }

@@ -1,4 +1,4 @@
-#include "ui/bkwSaveGameText.h"
+#include "ui/bkwCoreText.h"
 
 #include <QTest>
 
@@ -46,8 +46,9 @@ void TSaveGameTextTest::bytesShowAsTheGamesCodePage() {
     if (GetACP() != 1252)
         QSKIP("the system's ANSI code page is not Windows-1252");
 #endif
-    QCOMPARE(SaveGameText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
-             shown);
+    QCOMPARE(
+        FromSaveGameText(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))),
+        shown);
 }
 
 QTEST_APPLESS_MAIN(TSaveGameTextTest)

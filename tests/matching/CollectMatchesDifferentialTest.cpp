@@ -48,7 +48,7 @@ bool PlainMatch(const TSearchCriteria& c, const TTables& t, const bkw::TStaffRec
         ok = ok && p != nullptr && p->Ability() >= bkw::ParseLimit(c.AbilityText, 1);
     if (c.UsePotential)
         ok = ok && p != nullptr && p->Potential() >= bkw::ParseLimit(c.PotentialText, 1);
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
         if (c.Positions[role])
             ok = ok && p != nullptr && p->Position(role) == 20;
     return ok;
@@ -120,7 +120,7 @@ TTables RandomTables(const TTableShape& shape, TDraw& draw) {
                      .Potential = draw.Rating({0, 1, 2, 119, 120, 121, 149, 150, 151, 65535})});
         // Mostly 20, so that several roles together still find players; the others differ
         // from 20 in one bit or by one.
-        for (int role = 0; role < bkw::RoleCount; ++role)
+        for (std::size_t role = 0; role < bkw::RoleCount; ++role)
             b.Players.back().Bytes[bkw::TPlayerRecord::PositionsOffset + role] =
                 draw.Chance(75) ? 20 : draw.OneOf<std::uint8_t>({0, 4, 19, 21, 52, 148});
     }

@@ -149,8 +149,8 @@ TTables SquadTables() {
                 .FreeTransferMark = Int32Min,
                 .PlayerIndex = static_cast<std::int32_t>(b.Players.size())});
 
-    bkw::TPlayerRecord& nearMissPlayer =
-        b.Players[static_cast<std::size_t>(b.Staff[nearMiss].PlayerIndex())];
+    bkw::TPlayerRecord& nearMissPlayer = b.Players[static_cast<std::size_t>(
+        b.Staff[static_cast<std::size_t>(nearMiss)].PlayerIndex())];
     nearMissPlayer.Bytes[bkw::TPlayerRecord::PositionsOffset + roGoalkeeper] = 19;
     nearMissPlayer.Bytes[bkw::TPlayerRecord::PositionsOffset + roAttacker] = 21;
     TTables tables = b.Tables();
@@ -275,12 +275,12 @@ INSTANTIATE_TEST_SUITE_P(Limits, WideFieldMatches, testing::ValuesIn(WideFieldCa
 // Player k fits role k only, so a role read from the wrong byte finds the wrong player.
 TEST(CollectMatches, EachRoleIsReadFromItsOwnByte) {
     bkwtest::TSaveGameBuilder b;
-    for (int role = 0; role < bkw::RoleCount; ++role)
-        b.AddPlayingStaff({}, {.RolesFitted = RoleBits({static_cast<TRole>(role)})});
+    for (const TRole role : bkw::AllRoles)
+        b.AddPlayingStaff({}, {.RolesFitted = RoleBits({role})});
     const TTables tables = b.Tables();
-    for (int role = 0; role < bkw::RoleCount; ++role) {
+    for (const TRole role : bkw::AllRoles) {
         SCOPED_TRACE("role " + std::to_string(role));
-        ExpectMatches(tables, {"", TCriteria().Role(static_cast<TRole>(role)), {role}});
+        ExpectMatches(tables, {"", TCriteria().Role(role), {int{role}}});
     }
 }
 

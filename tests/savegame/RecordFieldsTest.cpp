@@ -55,7 +55,7 @@ TEST(RecordFields, DecodesEveryReadFieldAtItsOffset) {
     const bkw::TPlayerRecord& record = loaded.Staffs.PlayerItems[0];
     EXPECT_EQ(record.Ability(), 0xFEDC);
     EXPECT_EQ(record.Potential(), 0x0102);
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
         EXPECT_EQ(record.Fits(role), role == 0 || role == 2 || role == 11) << "role " << role;
 }
 

@@ -49,6 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TTextCase{"NoBreakSpaceAndDelete", "\xA0\x7F", "\u00A0\x7F"},
                       // Bytes that are UTF-8 already are still 8-bit text, one character each.
                       TTextCase{"Utf8BytesReadAsLetters", "\xC3\xA9", "\u00C3\u00A9"}),
-    [](const auto& info) { return std::string(info.param.Label); });
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

@@ -59,7 +59,7 @@ TTailInput InputFromTail(const std::uint8_t* data, std::size_t size) {
     c.UsePotential = flag(7);
     input.ShortList = flag(8);
     const std::uint16_t roles = tail.Word() & tail.Word();
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
         c.Positions[static_cast<std::size_t>(role)] = ((roles >> role) & 1) != 0;
     c.SelectedNation = tail.InRange(-2, 30);
     c.AgeAboveText = limit(-5, 100);

@@ -69,7 +69,7 @@ std::int32_t TSaveGameBuilder::AddPlayer(const TPlayerSpec& spec) {
     FillNoise(record, Players.size() + 2000);
     StoreU16(&record.Bytes[5], spec.Ability);
     StoreU16(&record.Bytes[7], spec.Potential);
-    for (int role = 0; role < bkw::RoleCount; ++role)
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
         record.Bytes[15 + role] =
             (spec.RolesFitted >> role) & 1 ? 20 : static_cast<std::uint8_t>(1 + (role * 3) % 19);
     Players.push_back(record);
