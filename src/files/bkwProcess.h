@@ -36,7 +36,7 @@ public:
     TUtf8Console& operator=(const TUtf8Console&) = delete;
 
 private:
-    unsigned FPreviousCodePage = 0;
+    [[maybe_unused]] unsigned FPreviousCodePage = 0; // Windows only
 };
 
 inline constexpr int StandardOutput = 1;

@@ -138,12 +138,16 @@ std::size_t CollectStaffMatches(const TPreparedCriteria& c, const TcmNations& na
         }
         if (c.FreeTransfer)
             ok &= s.FreeTransferMark() < 0;
-        if (c.CheckNation)
-            ok &= (s.Nation() == c.SelectedNation) |
-                  (c.AllowSecondNation & (s.SecondNation() == c.SelectedNation));
-        if (c.EUNation)
-            ok &= IsEUNation(nationItems, nationCount, s.Nation()) |
-                  IsEUNation(nationItems, nationCount, s.SecondNation());
+        if (c.CheckNation) {
+            const bool first = s.Nation() == c.SelectedNation;
+            const bool second = c.AllowSecondNation & (s.SecondNation() == c.SelectedNation);
+            ok &= first | second;
+        }
+        if (c.EUNation) {
+            const bool first = IsEUNation(nationItems, nationCount, s.Nation());
+            const bool second = IsEUNation(nationItems, nationCount, s.SecondNation());
+            ok &= first | second;
+        }
         AppendIf(ok, i, out, kept);
     }
     return kept;
@@ -206,9 +210,11 @@ std::size_t KeepPlayerMatches(const TPreparedCriteria& c, const TcmStaffs& staff
         const std::int32_t position = candidates[j];
         const std::int32_t playerIndex = PlayerIndexOf(staffs, position);
         const TPlayerRecord& p = PlayerOrFirst(staffs, playerIndex);
-        const bool ok = InPlayerTable(staffs, playerIndex) &
-                        (static_cast<std::int32_t>(p.Ability()) >= c.Ability) &
-                        (static_cast<std::int32_t>(p.Potential()) >= c.Potential) & FitsRoles(c, p);
+        const bool inTable = InPlayerTable(staffs, playerIndex);
+        const bool ability = static_cast<std::int32_t>(p.Ability()) >= c.Ability;
+        const bool potential = static_cast<std::int32_t>(p.Potential()) >= c.Potential;
+        const bool roles = FitsRoles(c, p);
+        const bool ok = inTable & ability & potential & roles;
         AppendIf(ok, static_cast<std::size_t>(position), candidates, kept);
     }
     return kept;
