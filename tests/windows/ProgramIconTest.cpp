@@ -55,9 +55,9 @@ private:
     HMODULE FModule;
 };
 
-std::uint32_t LittleEndian(const std::string& bytes, std::size_t offset, int size) {
+std::uint32_t LittleEndian(const std::string& bytes, std::size_t offset, std::size_t size) {
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i)
+    for (std::size_t i = size; i-- > 0;)
         value = value << 8 | static_cast<unsigned char>(bytes.at(offset + i));
     return value;
 }

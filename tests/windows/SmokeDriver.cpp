@@ -67,11 +67,11 @@ std::vector<HWND> ProcessWindows(DWORD processId) {
     } search{processId, {}};
     EnumWindows(
         [](HWND window, LPARAM data) -> BOOL {
-            auto* search = reinterpret_cast<TSearch*>(data);
+            auto* found = reinterpret_cast<TSearch*>(data);
             DWORD owner = 0;
             GetWindowThreadProcessId(window, &owner);
-            if (owner == search->ProcessId && IsWindowVisible(window))
-                search->Found.push_back(window);
+            if (owner == found->ProcessId && IsWindowVisible(window))
+                found->Found.push_back(window);
             return TRUE;
         },
         reinterpret_cast<LPARAM>(&search));
