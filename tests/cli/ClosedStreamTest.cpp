@@ -39,11 +39,7 @@ const std::vector<std::uint8_t> OtherRunsBytes = {'o', 't', 'h', 'e', 'r'};
 
 TEST(ClosedStandardError, KeepsTheQuestionOutOfTheSearchFile) {
     bkwtest::TTempDir dir;
-    bkwtest::TSaveGameBuilder game;
-    game.AddNation("England");
-    game.AddPlayingStaff({}, {});
-    game.Write(dir / "game.sav");
-    fs::create_directory(dir / "search");
+    bkwtest::WriteOnePlayerGame(dir.Path());
 
     // The question cannot be shown, so it is not answered: the other run's file stays, and the
     // failed write to standard error is the exit status.

@@ -34,11 +34,7 @@ class FileSizeLimit : public ::testing::TestWithParam<TFileSizeCase> {};
 // fails like any other and is reported.
 TEST_P(FileSizeLimit, IsTheWriteErrorWithExitFourAndLeavesNothing) {
     bkwtest::TTempDir dir;
-    bkwtest::TSaveGameBuilder game;
-    game.AddNation("England");
-    game.AddPlayingStaff({}, {});
-    game.Write(dir / "game.sav");
-    fs::create_directory(dir / "search");
+    bkwtest::WriteOnePlayerGame(dir.Path());
     const std::vector<std::uint8_t> old = {'o', 'l', 'd'};
     if (GetParam().Existing)
         bkwtest::WriteFileBytes(dir / "search" / "x.pls", old);
@@ -171,11 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
 // standard error, however its input was left.
 TEST(StandardStreams, ClosedInputAloneChangesNothing) {
     bkwtest::TTempDir dir;
-    bkwtest::TSaveGameBuilder game;
-    game.AddNation("England");
-    game.AddPlayingStaff({}, {});
-    game.Write(dir / "game.sav");
-    fs::create_directory(dir / "search");
+    bkwtest::WriteOnePlayerGame(dir.Path());
     const bkwtest::TChildResult result =
         bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--name", "x"}, dir.Path(), std::nullopt,
                           Streams(TChildStream::csCaptured, TChildStream::csCaptured, true));

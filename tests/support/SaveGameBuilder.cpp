@@ -121,6 +121,14 @@ TTables TSaveGameBuilder::Tables() const {
     return tables;
 }
 
+void WriteOnePlayerGame(const std::filesystem::path& folder) {
+    TSaveGameBuilder game;
+    game.AddNation("England");
+    game.AddPlayingStaff({}, {});
+    game.Write(folder / "game.sav");
+    std::filesystem::create_directory(folder / "search");
+}
+
 TTempDir::TTempDir() {
     std::random_device entropy;
     FPath = std::filesystem::temp_directory_path() /

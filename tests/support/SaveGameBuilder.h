@@ -66,6 +66,10 @@ public:
     TTables Tables() const;
 };
 
+// The smallest game folder: `folder`/game.sav with one nation and one player, and an empty
+// `folder`/search for the search files.
+void WriteOnePlayerGame(const std::filesystem::path& folder);
+
 // A fresh directory below the system's temporary directory, removed with everything in it.
 class TTempDir {
 public:
