@@ -36,6 +36,7 @@ make_demo() {
 # Builds only what it starts or offers: the window, bkw-search and the demo's generator.
 cmd_run() {
     need_packages "${BKW_BUILD_PACKAGES[@]}"
+    use_compiler_cache
     configure "$BUILD"
     cmake --build "$BUILD" -j "$JOBS" --target bkw0001 bkw-search bkw-makesave
     local demo
@@ -53,6 +54,7 @@ cmd_run() {
 cmd_test() {
     use_utf8_locale
     need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}" "${BKW_CHECK_PACKAGES[@]}"
+    use_compiler_cache
     configure_and_build "$BUILD" -DBKW_WERROR=ON
     say "unit and GUI tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS"
@@ -77,6 +79,7 @@ cmd_bench() {
 cmd_package() {
     use_utf8_locale
     need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}"
+    use_compiler_cache
     configure_and_build "$BUILD"
     ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
     local dist=$ROOT/dist version zip deb source

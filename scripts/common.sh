@@ -3,7 +3,7 @@
 
 # What each kind of build needs from Debian.
 BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libgl-dev
-                    fonts-dejavu-core libgtest-dev)
+                    fonts-dejavu-core libgtest-dev ccache)
 # The static checks: the format and clang-tidy.
 BKW_CHECK_PACKAGES=(clang-format clang-tidy)
 # The release: manual pages, the Debian package and its check.
@@ -20,6 +20,14 @@ BKW_WINDOWS_TEST_PACKAGES=(wine wine64 fonts-wine fonts-dejavu-core xvfb unzip)
 BKW_ARCHIVE_PACKAGES=(zip unzip)
 
 say() { printf '== %s\n' "$*"; }
+
+# The compilers' cache, beside the Windows Qt in the cache folder: a later run of the test command
+# compiles again only what changed. Taken by the build trees configured from now on.
+use_compiler_cache() {
+    command -v ccache >/dev/null || return 0
+    export CCACHE_DIR=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}/ccache
+    export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+}
 
 # fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.
 fail() {

@@ -23,6 +23,8 @@ CACHE=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
 BKW_WHO="windows Qt"
+# Built once, so through no compiler cache: its objects would only crowd out BKW's.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 
 # Progress goes to stderr; stdout carries only the prefix, for the caller.
 note() { say "$@" >&2; }
