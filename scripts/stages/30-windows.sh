@@ -24,6 +24,10 @@ done
 
 # Wine hands names and arguments to the programs as UTF-16 converted from this locale's UTF-8.
 use_utf8_locale
+# Where the builds go through ccache (bkw.sh test), paths below the source folder count relative
+# to it, so that the reproducibility check's second build, from a copy of the sources, compiles
+# only what differs: a source or a generated file with other bytes.
+export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
 
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
@@ -206,9 +210,10 @@ mkdir "$copy"
 tar -C "$ROOT" --exclude='./build*' --exclude=./dist --exclude=./demo --exclude=./.git -cf - . |
     tar -C "$copy" --touch -xf -
 BKW_WIN_QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt") ROOT=$copy \
-    BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$copy/scripts/windows-build.sh" bkw0001 bkw-search \
-    >"$WORK/rebuild.log" 2>&1 || fail "the second build failed: $(tail -n 20 "$WORK/rebuild.log")"
-again=$(ROOT=$copy BKW_WIN_BUILD_DIR=$WORK/rebuild bash "$copy/scripts/windows-package.sh" \
+    CCACHE_BASEDIR=$copy BKW_WIN_BUILD_DIR=$copy/build-win \
+    bash "$copy/scripts/windows-build.sh" bkw0001 bkw-search >"$WORK/rebuild.log" 2>&1 ||
+    fail "the second build failed: $(tail -n 20 "$WORK/rebuild.log")"
+again=$(ROOT=$copy BKW_WIN_BUILD_DIR=$copy/build-win bash "$copy/scripts/windows-package.sh" \
     "$WORK/again" | tail -n 1)
 cmp "$archive" "$again" || fail "a second build in another folder gave an archive of other bytes"
 unzip -p "$archive" licenses/README.txt | grep -q "bkw-$version-source.tar.gz" ||
