@@ -27,6 +27,9 @@ use_compiler_cache() {
     command -v ccache >/dev/null || return 0
     export CCACHE_DIR=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}/ccache
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    # Paths below the sources count relative to them, so that a clone in another folder finds
+    # the objects of this one.
+    export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
 }
 
 # fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.

@@ -25,9 +25,8 @@ done
 # Wine hands names and arguments to the programs as UTF-16 converted from this locale's UTF-8.
 use_utf8_locale
 # Where the builds go through ccache (bkw.sh test), paths below the source folder count relative
-# to it, so that the reproducibility check's second build, from a copy of the sources, compiles
-# only what differs: a source or a generated file with other bytes.
-export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
+# to it (use_compiler_cache), so that the reproducibility check's second build, from a copy of
+# the sources, compiles only what differs: a source or a generated file with other bytes.
 
 started=$SECONDS
 lap() { say "$1 ($((SECONDS - started)) s so far)"; }
