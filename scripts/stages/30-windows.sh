@@ -67,12 +67,18 @@ export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # window's font), which Windows has and Wine has not, is DejaVu Sans, as on Linux, and so is
 # Tahoma (the About window's) should Wine's own Tahoma be missing. A player's prefix is left as
 # Wine makes it: without Verdana, and on Debian without Wine's own fonts such as Tahoma.
+# boot [OPTION]: wineboot, once more when it fails: now and then Wine fails to start a program
+# at all (no output, within milliseconds).
+boot() {
+    wineboot "$@" >/dev/null 2>&1 || { sleep 1 && wineboot "$@" >/dev/null 2>&1; }
+}
+
 new_prefix() {
     export WINEPREFIX=$1
     local kind=${2:-tests}
     PREFIXES+=("$WINEPREFIX")
     mkdir -p "$WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || fail "wineboot could not set up $WINEPREFIX"
+    boot -i || fail "wineboot could not set up $WINEPREFIX"
     cat >"$WORK/prefix.reg" <<'EOF'
 REGEDIT4
 
@@ -98,7 +104,7 @@ EOF
     wineserver -p
     # Wine's services and its desktop start now, with their output going nowhere: started by a
     # test, they would keep its output open and CTest would wait for them.
-    wineboot >/dev/null 2>&1 || fail "wineboot could not start $WINEPREFIX"
+    boot || fail "wineboot could not start $WINEPREFIX"
 }
 
 new_prefix "$WORK/prefix"
