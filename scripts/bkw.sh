@@ -83,7 +83,7 @@ cmd_package() {
     configure_and_build "$BUILD"
     ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
     local dist=$ROOT/dist version zip deb source
-    version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+    version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
     zip=$(ROOT=$ROOT bash "$ROOT/scripts/windows-package.sh" "$dist" | tail -n 1)
     deb=$(ROOT=$ROOT bash "$ROOT/scripts/linux-package.sh" "$dist" | tail -n 1)
     source=$dist/bkw-$version-source.tar.gz

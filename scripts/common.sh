@@ -32,6 +32,18 @@ use_compiler_cache() {
     export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
 }
 
+# cache_value BUILD NAME: the value of NAME in the CMake cache of the build tree BUILD.
+cache_value() {
+    sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
+}
+
+# The sources' time, for reproducible archives: SOURCE_DATE_EPOCH where it is set, else the time
+# of the last commit, else that of CMakeLists.txt (a source archive has no history).
+source_date_epoch() {
+    echo "${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null ||
+        stat -c %Y "$ROOT/CMakeLists.txt")}"
+}
+
 # fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.
 fail() {
     printf '%s: %s\n' "${BKW_WHO:-$(basename "$0")}" "$*" >&2

@@ -22,11 +22,11 @@ BKW_WHO="windows package"
 need_packages "${BKW_ARCHIVE_PACKAGES[@]}"
 [ -f "$BUILD/CMakeCache.txt" ] || fail "$BUILD is not a Windows build tree: run scripts/windows-build.sh"
 # The Qt the programs were linked with.
-QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+QT=$(cache_value "$BUILD" CMAKE_PREFIX_PATH)
 info=$QT/bkw-build-info.txt
 [ -f "$info" ] || fail "$info is missing"
 
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
 [ -n "$version" ] || fail "no project version in $BUILD/CMakeCache.txt"
 name=bkw-$version-windows-x86_64
 
@@ -45,8 +45,7 @@ dir=$STAGE/$name
 mkdir -p "$dir/licenses"
 
 # The entries' time; strip writes it into the PE headers too (the linker left them at 0).
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null ||
-    stat -c %Y "$ROOT/CMakeLists.txt")}
+SOURCE_DATE_EPOCH=$(source_date_epoch)
 export SOURCE_DATE_EPOCH
 
 # The tested programs, without their debug information.

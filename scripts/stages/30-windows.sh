@@ -202,8 +202,8 @@ lap "bkw0001.exe wrote the Linux build's file"
 
 # The player's archive, from the programs just tested, with the time of the last commit.
 say "the player's archive"
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
-SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null || stat -c %Y "$ROOT/CMakeLists.txt")}
+version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
+SOURCE_DATE_EPOCH=$(source_date_epoch)
 export SOURCE_DATE_EPOCH
 archive=$(bash "$ROOT/scripts/windows-package.sh" "$ROOT/dist" | tail -n 1)
 [ -f "$archive" ] || fail "the archive was not made"
@@ -214,7 +214,7 @@ copy=$WORK/sources
 mkdir "$copy"
 tar -C "$ROOT" --exclude='./build*' --exclude=./dist --exclude=./demo --exclude=./.git -cf - . |
     tar -C "$copy" --touch -xf -
-BKW_WIN_QT=$(sed -n 's/^CMAKE_PREFIX_PATH:[A-Z]*=//p' "$BUILD/CMakeCache.txt") ROOT=$copy \
+BKW_WIN_QT=$(cache_value "$BUILD" CMAKE_PREFIX_PATH) ROOT=$copy \
     CCACHE_BASEDIR=$copy BKW_WIN_BUILD_DIR=$copy/build-win \
     bash "$copy/scripts/windows-build.sh" bkw0001 bkw-search >"$WORK/rebuild.log" 2>&1 ||
     fail "the second build failed: $(tail -n 20 "$WORK/rebuild.log")"

@@ -25,7 +25,7 @@ WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-deb-check.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
 package=$(bash "$ROOT/scripts/linux-package.sh" "$WORK" | tail -n 1)
-version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$BUILD/CMakeCache.txt")
+version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
 [ "$(basename "$package")" = "bkw_${version}_amd64.deb" ] ||
     fail "the package is $(basename "$package"), not bkw_${version}_amd64.deb"
 

@@ -38,6 +38,11 @@ const char* KindOf(mode_t mode) {
     return "a special file";
 }
 
+// The open error for a path that names something else than a savegame.
+TOpenError NotASaveGame(const std::filesystem::path& path, mode_t mode) {
+    return OpenError(path, "it is " + std::string(KindOf(mode)) + ", not a savegame");
+}
+
 // The path a link at `link` points to, relative to the link's folder where it is relative.
 std::filesystem::path LinkTarget(const std::filesystem::path& link) {
     std::vector<char> buffer(256);
@@ -105,8 +110,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is rather than ENXIO.
         if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            throw OpenError(path,
-                            "it is " + std::string(KindOf(status.st_mode)) + ", not a savegame");
+            throw NotASaveGame(path, status.st_mode);
         throw OpenError(path, ErrnoCode(error));
     }
     if (fstat(fd, &status) != 0) {
@@ -116,7 +120,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
     }
     if (!S_ISREG(status.st_mode)) {
         close(fd);
-        throw OpenError(path, "it is " + std::string(KindOf(status.st_mode)) + ", not a savegame");
+        throw NotASaveGame(path, status.st_mode);
     }
     const int flags = fcntl(fd, F_GETFL);
     std::FILE* file = nullptr;

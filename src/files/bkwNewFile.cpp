@@ -5,6 +5,7 @@
 #include <cinttypes>
 #include <exception>
 #include <random>
+#include <string>
 #include <type_traits>
 
 namespace bkw::files {
@@ -20,6 +21,10 @@ bool IsHexDigit(char c) {
 
 } // namespace
 
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 std::filesystem::path TemporaryName() {
     // The clock and a counter keep names apart should the system's random source repeat itself.
     static std::atomic<std::uint64_t> counter{0};
@@ -32,10 +37,10 @@ std::filesystem::path TemporaryName() {
     } catch (const std::exception&) {
         // No random source here: the clock and the counter alone, and an exclusive creation.
     }
-    char name[32];
-    // 25 characters and the zero always fit: nothing to check.
-    (void)std::snprintf(name, sizeof name, ".bkw-%016" PRIx64 ".tmp", bits);
-    return name;
+    char digits[TemporaryDigits + 1];
+    // 16 digits and the zero always fit: nothing to check.
+    (void)std::snprintf(digits, sizeof digits, "%016" PRIx64, bits);
+    return std::string(TemporaryPrefix) + digits + std::string(TemporarySuffix);
 }
 
 bool IsTemporaryName(const std::filesystem::path& name) {

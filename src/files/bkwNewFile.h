@@ -46,6 +46,9 @@ void CloseNewFile(TNewFile& file) noexcept;
 // Makes the entries of `folder` durable (a file system that cannot sync a folder is no error).
 std::error_code SyncFolder(const std::filesystem::path& folder);
 
+// The folder a file is in: "." for a bare name.
+std::filesystem::path FolderOf(const std::filesystem::path& file);
+
 // A fresh name for a new file that is not yet placed, unique to the run that makes it:
 // ".bkw-" and 16 random hex digits, ".tmp". 25 bytes, so it fits wherever a file name fits.
 std::filesystem::path TemporaryName();

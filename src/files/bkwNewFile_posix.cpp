@@ -209,9 +209,7 @@ bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool repl
         }
         // A link cannot replace: the file gets a name of its own first, then that is renamed
         // over the target. The file is marked live all the while.
-        const std::filesystem::path folder =
-            target.has_parent_path() ? target.parent_path() : std::filesystem::path(".");
-        file.Temporary = LinkUnderFreshName(fd, folder);
+        file.Temporary = LinkUnderFreshName(fd, FolderOf(target));
     }
     if (replace) {
         if (rename(file.Temporary.c_str(), target.c_str()) != 0)

@@ -12,10 +12,6 @@ namespace fs = std::filesystem;
 // Bytes go to the file in blocks of this size.
 constexpr std::size_t WriteBlock = std::size_t{1} << 20;
 
-fs::path FolderOf(const fs::path& file) {
-    return file.has_parent_path() ? file.parent_path() : fs::path(".");
-}
-
 // Runs `step`; a system error it raises becomes the TWriteError of `action` on the target.
 template <typename TStep>
 auto AsWriteError(std::string_view action, const fs::path& target, TStep&& step) {
