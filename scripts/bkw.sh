@@ -2,6 +2,8 @@
 # Sets up a Debian 12 machine for BKW, builds it, and runs the program, the tests or the
 # benchmarks, or makes the release in dist/:  scripts/bkw.sh run | test | bench | package
 set -euo pipefail
+# An empty environment (env -i) exports no PATH, and the build tools' children need one.
+printenv PATH >/dev/null || export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BKW_BUILD_DIR:-$ROOT/build}

@@ -21,11 +21,27 @@ BKW_ARCHIVE_PACKAGES=(zip unzip)
 
 say() { printf '== %s\n' "$*"; }
 
+# The cache folder of the Windows Qt and of the compilers: BKW_CACHE_DIR, else bkw in the user's
+# cache folder (XDG_CACHE_HOME, else ~/.cache; the home folder from the user database where HOME
+# is not set, as in an empty environment).
+bkw_cache_dir() {
+    if [ -n "${BKW_CACHE_DIR:-}" ]; then
+        echo "$BKW_CACHE_DIR"
+    elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+        echo "$XDG_CACHE_HOME/bkw"
+    else
+        local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+        [ -n "$home" ] || fail "no cache folder: set BKW_CACHE_DIR (or HOME)"
+        echo "$home/.cache/bkw"
+    fi
+}
+
 # The compilers' cache, beside the Windows Qt in the cache folder: a later run of the test command
 # compiles again only what changed. Taken by the build trees configured from now on.
 use_compiler_cache() {
     command -v ccache >/dev/null || return 0
-    export CCACHE_DIR=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}/ccache
+    CCACHE_DIR=$(bkw_cache_dir)/ccache
+    export CCACHE_DIR
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
     # Paths below the sources count relative to them, so that a clone in another folder finds
     # the objects of this one.

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# bkw_cache_dir (scripts/common.sh), the folder of the Windows Qt and the compilers' cache, in
+# the environments it meets, an empty one (env -i) among them.
+#   bash tests/scripts/cache-dir-test.sh scripts/common.sh
+set -euo pipefail
+
+common=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+failures=0
+check() { # check WHAT EXPECTED ACTUAL
+    [ "$2" = "$3" ] && return 0
+    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
+    failures=$((failures + 1))
+}
+# cache_dir VARIABLE=VALUE...: bkw_cache_dir in an environment of only PATH and those.
+cache_dir() {
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    env -i PATH="$PATH" "$@" bash -c 'source "$1" && bkw_cache_dir' _ "$common" 2>&1
+}
+home=$(getent passwd "$(id -u)" | cut -d: -f6)
+
+check "BKW_CACHE_DIR" /c/bkw-cache \
+    "$(cache_dir BKW_CACHE_DIR=/c/bkw-cache XDG_CACHE_HOME=/x HOME=/h)"
+check "XDG_CACHE_HOME" /x/bkw "$(cache_dir XDG_CACHE_HOME=/x HOME=/h)"
+check "HOME" /h/.cache/bkw "$(cache_dir HOME=/h)"
+check "an empty environment: the user's home folder" "$home/.cache/bkw" "$(cache_dir)"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "bkw_cache_dir: all cases hold"
