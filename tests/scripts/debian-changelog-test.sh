@@ -5,9 +5,11 @@
 #   bash tests/scripts/debian-changelog-test.sh cmake/debian-changelog.sh
 set -euo pipefail
 
-script=$1
+script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# Whatever a faulty script writes to a relative path lands in the test's own folder.
+cd "$work"
 failures=0
 check() { # check WHAT EXPECTED ACTUAL
     [ "$2" = "$3" ] && return 0
