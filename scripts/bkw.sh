@@ -87,7 +87,8 @@ cmd_package() {
     SOURCE_DATE_EPOCH=$(source_date_epoch)
     export ROOT JOBS SOURCE_DATE_EPOCH
     local build=$ROOT/build-release windows=$ROOT/build-release-win dist=$ROOT/dist
-    configure_and_build "$build" -DBKW_BUILD_TESTS=OFF
+    # Warnings are errors, as in the test command, whose builds leave these objects in ccache.
+    configure_and_build "$build" -DBKW_BUILD_TESTS=OFF -DBKW_WERROR=ON
     BKW_WIN_BUILD_DIR=$windows bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
     local zip deb source
     zip=$(BKW_WIN_BUILD_DIR=$windows bash "$ROOT/scripts/windows-package.sh" "$dist" | tail -n 1)
