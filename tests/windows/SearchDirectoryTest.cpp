@@ -118,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(NamesWindowsCannotHold, SearchFileNameRefused,
                                            L"b",
                                            L"a\x1f", L"tab\tname", L"con", L"CON", L"Con.list",
                                            L"con .list", L"prn", L"aux", L"Nul", L"nul.x.y",
-                                           L"com1", L"COM9", L"lpt1", L"Lpt9", L"com\u00b9",
-                                           L"lpt\u00b3"));
+                                           L"com0", L"com1", L"COM9", L"LPT0", L"lpt1", L"Lpt9",
+                                           L"com\u00b9", L"lpt\u00b3"));
 
 class SearchFileNameWritten : public SearchDirectory,
                               public ::testing::WithParamInterface<std::wstring> {};
