@@ -173,6 +173,31 @@ TDestination FollowLinks(const std::filesystem::path& path) {
     }
 }
 
+TEntryKind EntryAt(const std::filesystem::path& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
+        if (errno != ENOENT)
+            ThrowErrno(errno);
+        return TEntryKind::Missing;
+    }
+    if (S_ISLNK(entry.st_mode))
+        return TEntryKind::Link;
+    if (S_ISREG(entry.st_mode))
+        return TEntryKind::File;
+    return S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
+}
+
+std::filesystem::path CurrentFolder() {
+    // getcwd says ENOENT for a folder that has been removed.
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            ThrowErrno(errno);
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::filesystem::path(buffer.data());
+}
+
 std::error_code WriteAccess(const std::filesystem::path& file) {
     if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0)
         return {};

@@ -185,6 +185,34 @@ TDestination FollowLinks(const std::filesystem::path& path) {
     return destination;
 }
 
+TEntryKind EntryAt(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (IsMissingFile(Win32Code(error)))
+            return TEntryKind::Missing;
+        ThrowWin32(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return TEntryKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
+}
+
+std::filesystem::path CurrentFolder() {
+    // Windows keeps a process's current folder from being removed, so it is always there.
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetCurrentDirectoryW(static_cast<DWORD>(folder.size()), folder.data());
+        if (length == 0)
+            ThrowWin32(GetLastError());
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder;
+        }
+        folder.resize(length);
+    }
+}
+
 std::error_code WriteAccess(const std::filesystem::path& file) {
     // Not even an administrator writes a read-only file; Wine run as root would let him.
     const DWORD attributes = GetFileAttributesW(file.c_str());

@@ -57,10 +57,18 @@ struct TRecordingDialogs {
     }
 };
 
+fs::path MadeFolder(const fs::path& path) {
+    fs::create_directory(path);
+    return path;
+}
+
 class WriteSearchFile : public testing::Test {
 protected:
     bkwtest::TTempDir Dir;
-    bkwtest::TCurrentDir InDir{Dir.Path()};
+    // The working folder lies one below the test's own, so that a path resolved from the wrong
+    // folder ("../outside" from here rather than from search/) still lands inside the test's.
+    const fs::path Work = MadeFolder(Dir / "work");
+    bkwtest::TCurrentDir InDir{Work};
     TRecordingDialogs Dialogs;
     const bkw::TcmStaffs Staffs = bkwtest::TwoPlayerStaffs();
 
@@ -265,6 +273,64 @@ TEST_F(WriteSearchFile, PlainFileNamedSearchIsNotADirectory) {
     ExpectNoDialogs();
     EXPECT_EQ(bkwtest::ReadFileBytes("search"), OldBytes);
 }
+
+// A current folder removed while the program runs in it: the message says so, rather than naming
+// an empty folder. Windows keeps a process's current folder from being removed.
+TEST_F(WriteSearchFile, DeletedCurrentFolderIsNamedAsSuch) {
+    const bkwtest::TCurrentDir inGone(MadeFolder(Dir / "gone"));
+    std::error_code removed;
+    fs::remove(Dir / "gone", removed);
+    if (removed)
+        GTEST_SKIP() << "the system keeps the current folder: " << removed.message();
+    EXPECT_EQ(WriteError("x"), "Cannot create file " + std::string("\"search") +
+                                   static_cast<char>(fs::path::preferred_separator) +
+                                   "x.pls\": the current folder has been deleted.");
+    ExpectNoDialogs();
+}
+
+// The paths in the messages have the platform's separators: "search\x.pls" and "C:\..." on
+// Windows.
+struct TSaveErrorCase {
+    const char* Label;
+    std::function<void()> Make; // in the working folder, which holds an empty "search"
+    std::string Reason;         // after "Cannot create file "search<separator>x.pls": "; the
+                                // current folder's path in quotes replaces "<here>"
+};
+
+void PrintTo(const TSaveErrorCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class SaveErrorPath : public WriteSearchFile, public testing::WithParamInterface<TSaveErrorCase> {};
+
+TEST_P(SaveErrorPath, HasThePlatformsSeparators) {
+    GetParam().Make();
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string other = separator == "/" ? "\\" : "/";
+    const std::string here = "\"" + bkw::files::PathText(Work) + "\"";
+    std::string reason = GetParam().Reason;
+    if (const std::size_t at = reason.find("<here>"); at != std::string::npos)
+        reason.replace(at, 6, here);
+
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "Cannot create file \"search" + separator + "x.pls\": " + reason);
+    EXPECT_EQ(error->find(other), std::string::npos) << *error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SaveErrorPath,
+    testing::Values(TSaveErrorCase{"MissingSearchFolder", [] { fs::remove("search"); },
+                                   "the directory \"search\" does not exist in <here>."},
+                    TSaveErrorCase{"FileNamedSearch",
+                                   [] {
+                                       fs::remove("search");
+                                       bkwtest::WriteFileBytes("search", OldBytes);
+                                   },
+                                   "\"search\" in <here> is not a directory."},
+                    TSaveErrorCase{"FolderAtThePath", [] { fs::create_directory("search/x.pls"); },
+                                   "it is a folder, not a file."}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Each way of making the new file --------------------------------------------------------
 
