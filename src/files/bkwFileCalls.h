@@ -59,12 +59,21 @@ std::int64_t Length(std::FILE* file);
 // What a directory entry is. Link only where the links are not followed (EntryAt).
 enum class TEntryKind { Missing, File, Folder, Link, Special };
 
+// Who owns a file, where files have owners that the system gives them (POSIX): a new file gets
+// the user and group of the process that makes it, a truncating write leaves them alone.
+struct TOwnership {
+    bool Known = false; // false on Windows, whose files have access lists instead
+    std::uint32_t User = 0;
+    std::uint32_t Group = 0;
+};
+
 // What a write to a path writes: the file its links lead to, which may not exist yet.
 struct TDestination {
     std::filesystem::path File;
     TEntryKind Kind = TEntryKind::Missing;
     const char* What = ""; // for Special: "a FIFO", ...
     std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of File, on POSIX
+    TOwnership Owner;                                                     // of File, on POSIX
 };
 
 // Follows the links at `path` to the entry a truncating write would write (a link whose target

@@ -147,7 +147,8 @@ std::int64_t Length(std::FILE* file) {
 // --- Where a write goes -----------------------------------------------------------------------
 
 TDestination FollowLinks(const std::filesystem::path& path) {
-    TDestination destination{path};
+    TDestination destination;
+    destination.File = path;
     for (int links = 0;; ++links) {
         struct stat entry {};
         if (lstat(destination.File.c_str(), &entry) != 0) {
@@ -160,6 +161,7 @@ TDestination FollowLinks(const std::filesystem::path& path) {
                 destination.Kind = TEntryKind::File;
                 destination.Permissions = static_cast<std::filesystem::perms>(entry.st_mode) &
                                           std::filesystem::perms::all;
+                destination.Owner = {true, entry.st_uid, entry.st_gid};
             } else {
                 destination.Kind =
                     S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;

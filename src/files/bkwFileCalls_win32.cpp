@@ -163,7 +163,8 @@ std::int64_t Length(std::FILE* file) {
 // --- Where a write goes -----------------------------------------------------------------------
 
 TDestination FollowLinks(const std::filesystem::path& path) {
-    TDestination destination{path};
+    TDestination destination;
+    destination.File = path;
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();

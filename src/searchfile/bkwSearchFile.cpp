@@ -118,6 +118,10 @@ bool EntryExists(const fs::path& target) {
     }
 }
 
+// How often the file is written afresh when an entry appears at the path and is gone again by
+// the time it is looked at: past that, the question.
+constexpr int PlaceAttempts = 2;
+
 } // namespace
 
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
@@ -159,14 +163,15 @@ bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
         return false;
 
     const std::vector<std::uint8_t> bytes = BuildSearchFile(kind, foundStaff, staffs);
-    for (int round = 0;; ++round) {
+    for (int attempt = 1;; ++attempt) {
         files::TPendingFile file(path, replace);
         file.Write(bytes.data(), bytes.size());
         if (file.Place())
             break;
         // An entry appeared at the path since it was looked at, and the user has not agreed
-        // to replace it: ask now. A folder is refused; an entry gone again gets one more try.
-        if (EntryExists(path) || round > 0) {
+        // to replace it: ask now. A folder is refused; an entry gone again gets another try,
+        // up to the bound. Once the user agrees, the file replaces whatever is there.
+        if (EntryExists(path) || attempt == PlaceAttempts) {
             if (!agreed())
                 return false;
             replace = true;
