@@ -26,6 +26,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
@@ -701,20 +702,34 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<LinkAtThePath::ParamType>);
 
 // A FIFO or a device at the name, or behind a link there, is no file to write: after the
-// question it is refused and left as it is (a link to /dev/null must not replace the device).
+// question it is refused and left as it is. The device is a node of the null device made in the
+// test's own folder (as root), so that a writer that wrongly replaced it harms nothing.
 struct TSpecialCase {
     const char* Label;
-    bool Link; // search/x.pls links to the special file, which is elsewhere
+    const char* Special; // from the working folder
+    bool Device;         // a character device like /dev/null; a FIFO otherwise
+    const char* LinkTo;  // what search/x.pls links to, or null when the special file is it
     const char* Error;
 };
+
+void PrintTo(const TSpecialCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class SpecialFileAtThePath : public EachNewFile<TSpecialCase> {};
 
 TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
-    if (Case().Link)
-        fs::create_symlink("/dev/null", "search/x.pls");
-    else
-        ASSERT_EQ(mkfifo("search/x.pls", 0644), 0);
+    const char* special = Case().Special;
+    if (Case().Device) {
+        if (mknod(special, S_IFCHR | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    } else {
+        ASSERT_EQ(mkfifo(special, 0644), 0);
+    }
+    if (Case().LinkTo)
+        fs::create_symlink(Case().LinkTo, "search/x.pls");
+    struct stat before {};
+    ASSERT_EQ(lstat(special, &before), 0);
     Dialogs.Answer = true;
 
     const std::optional<std::string> error = WriteError("x");
@@ -722,19 +737,24 @@ TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
     EXPECT_EQ(*error, std::string("Cannot create file \"search/x.pls\": ") + Case().Error);
     EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
     EXPECT_TRUE(Dialogs.Messages.empty());
-    if (Case().Link) {
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
-        EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    } else {
-        EXPECT_TRUE(fs::is_fifo(fs::symlink_status("search/x.pls")));
+    struct stat after {};
+    ASSERT_EQ(lstat(special, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    if (Case().LinkTo) {
+        EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
     }
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+    EXPECT_EQ(TemporariesBelow(Dir.Path()), std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SpecialFileAtThePath,
                          EachNewFileWith(std::vector<TSpecialCase>{
-                             {"Fifo", false, "it is a FIFO, not a file."},
-                             {"LinkToTheNullDevice", true, "it is a character device, not a file."},
+                             {"Fifo", "search/x.pls", false, nullptr, "it is a FIFO, not a file."},
+                             {"LinkToAFifo", "pipe", false, "../pipe", "it is a FIFO, not a file."},
+                             {"LinkToANullDevice", "null", true, "../null",
+                              "it is a character device, not a file."},
                          }),
                          CaseName<SpecialFileAtThePath::ParamType>);
 
