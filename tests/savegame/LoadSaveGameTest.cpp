@@ -397,6 +397,22 @@ INSTANTIATE_TEST_SUITE_P(
                   4, 0, 3}),
     [](const auto& test) { return std::string(test.param.Name); });
 
+// A table above the size that goes to whole huge pages, and not a multiple of one (2 MiB):
+// 50,000 staff are 5,500,000 bytes. Every record arrives, the last one too.
+TEST_F(LoadSaveGame, LargeTableLoadsToItsLastRecord) {
+    constexpr std::size_t StaffCount = 50'000;
+    static_assert(StaffCount * 110 > (std::size_t{4} << 20) &&
+                  StaffCount * 110 % (std::size_t{2} << 20) != 0);
+    TSaveGameBuilder builder;
+    builder.AddNation("Wales");
+    for (std::size_t i = 0; i < StaffCount; ++i)
+        builder.AddStaff({.Age = static_cast<std::uint16_t>(16 + i % 30), .PlayerIndex = -1});
+    ASSERT_EQ(Load(Write(builder)).Outcome, TLoadOutcome::loLoaded);
+    ASSERT_EQ(Staffs.StaffItems.size(), StaffCount);
+    EXPECT_EQ(Staffs.StaffItems.back().Bytes, builder.Staff.back().Bytes);
+    EXPECT_EQ(Staffs.StaffItems[StaffCount / 2].Bytes, builder.Staff[StaffCount / 2].Bytes);
+}
+
 // The paths in the messages have the platform's separators, whichever the path came with: Qt's
 // open dialog gives "C:/Users/...". On POSIX a backslash is a letter of a name, and stays.
 struct TPathCase {

@@ -619,13 +619,15 @@ std::vector<fs::path> TemporariesBelow(const fs::path& dir) {
 
 // A link at the path is an entry like any other for the question. Then the bytes go where a
 // truncating write would put them: into the file the links lead to, in one step, in that file's
-// folder and with its mode; the link stays. A dangling link makes its target.
+// folder and with its mode; the link stays. A dangling link makes its target. 40 links in a row
+// are followed, as the system follows them; a 41st is the loop error.
 struct TLinkCase {
     const char* Label;
     const char* LinkTo; // from search/
     bool Answer;
     const char* Written; // the file that gets the bytes, from the working directory
     const char* Error;   // what the error says instead
+    int Chain = 0;       // links search/c1 -> c2 -> ... -> c<Chain> -> LinkTo between
 };
 
 class LinkAtThePath : public EachNewFile<TLinkCase> {
@@ -644,7 +646,13 @@ protected:
 };
 
 TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
-    fs::create_symlink(Case().LinkTo, "search/x.pls");
+    fs::path first = Case().LinkTo;
+    for (int link = Case().Chain; link > 0; --link) {
+        const std::string name = "c" + std::to_string(link);
+        fs::create_symlink(first, "search/" + name);
+        first = name;
+    }
+    fs::create_symlink(first, "search/x.pls");
     const std::optional<fs::perms> modeBefore =
         Case().Written && fs::exists(Case().Written)
             ? std::optional(fs::status(Case().Written).permissions())
@@ -662,7 +670,7 @@ TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
 
     EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
-    EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
+    EXPECT_EQ(fs::read_symlink("search/x.pls"), first);
     const bool written = Case().Answer && !Case().Error;
     EXPECT_EQ(Dialogs.Messages.size(), written ? 1u : 0u);
     if (written) {
@@ -698,6 +706,9 @@ INSTANTIATE_TEST_SUITE_P(
         {"ThroughASecondLink", "chain", true, "outside", nullptr},
         {"ToAFolder", "../folder", true, nullptr,
          "Cannot create file \"search/x.pls\": it is a folder, not a file."},
+        {"FortyLinksInARow", "../outside", true, "outside", nullptr, 39},
+        {"FortyOneLinksInARow", "../outside", true, nullptr,
+         "Cannot create file \"search/x.pls\": Too many levels of symbolic links.", 40},
     }),
     CaseName<LinkAtThePath::ParamType>);
 
