@@ -62,6 +62,16 @@ protected:
         return bkw::WriteSearchFile(kind, name, Found, Staffs, prompts);
     }
 
+    // The message of the TWriteError that writing raised, or "written".
+    std::string WriteError(TSearchFileKind kind, const fs::path& name) {
+        try {
+            Write(kind, name);
+        } catch (const bkw::TWriteError& error) {
+            return error.what();
+        }
+        return "written";
+    }
+
     std::vector<std::uint8_t> Expected(TSearchFileKind kind) const {
         return bkw::BuildSearchFile(kind, Found, Staffs);
     }
@@ -271,30 +281,20 @@ TEST_F(FolderRefusingNewFiles, FileHeldForWritingIsAnErrorAfterAMoment) {
             CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(writer.IsOpen());
-        try {
-            Write(TSearchFileKind::skShortList, "list");
-            ADD_FAILURE() << "written while another program held the file";
-        } catch (const bkw::TWriteError& error) {
-            EXPECT_EQ(std::string(error.what()),
-                      "Cannot replace file \"search\\list.pls\": " +
-                          bkw::ErrorText(
-                              std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) +
-                          ".");
-        }
+        EXPECT_EQ(
+            WriteError(TSearchFileKind::skShortList, "list"),
+            "Cannot replace file \"search\\list.pls\": " +
+                bkw::ErrorText(std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) +
+                ".");
     }
     EXPECT_EQ(bkwtest::ReadFileBytes(path), old);
 }
 
 TEST_F(FolderRefusingNewFiles, RefusesANewFile) {
-    try {
-        Write(TSearchFileKind::skPlayerSearch, "list");
-        ADD_FAILURE() << "a new file was written";
-    } catch (const bkw::TWriteError& error) {
-        EXPECT_EQ(std::string(error.what()),
-                  "Cannot create file \"search\\list.pls\": " +
-                      bkw::ErrorText(std::error_code(ERROR_ACCESS_DENIED, std::system_category())) +
-                      ".");
-    }
+    EXPECT_EQ(WriteError(TSearchFileKind::skPlayerSearch, "list"),
+              "Cannot create file \"search\\list.pls\": " +
+                  bkw::ErrorText(std::error_code(ERROR_ACCESS_DENIED, std::system_category())) +
+                  ".");
     EXPECT_TRUE(FilesBelow(Dir.Path()).empty());
 }
 
