@@ -5,12 +5,8 @@
 set -euo pipefail
 
 common=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 # cache_dir VARIABLE=VALUE...: bkw_cache_dir in an environment of only PATH and those.
 cache_dir() {
     # shellcheck disable=SC2016 # expanded by the inner shell
@@ -24,5 +20,4 @@ check "XDG_CACHE_HOME" /x/bkw "$(cache_dir XDG_CACHE_HOME=/x HOME=/h)"
 check "HOME" /h/.cache/bkw "$(cache_dir HOME=/h)"
 check "an empty environment: the user's home folder" "$home/.cache/bkw" "$(cache_dir)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "bkw_cache_dir: all cases hold"
+verdict bkw_cache_dir

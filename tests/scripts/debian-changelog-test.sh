@@ -6,16 +6,8 @@
 set -euo pipefail
 
 script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Whatever a faulty script writes to a relative path lands in the test's own folder.
-cd "$work"
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 maintainer="A Maintainer <a@maintainer.invalid>"
 
 cat >"$work/CHANGELOG.md" <<'LOG'
@@ -72,5 +64,4 @@ refused 1.2 1.3 "an entry for a later version"
 refused 1.2 1.2.1 "a version that starts like the entry's"
 refused 1.2 "" "no entry at all"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "debian-changelog.sh: all cases hold"
+verdict debian-changelog.sh

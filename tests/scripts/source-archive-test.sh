@@ -8,16 +8,8 @@
 set -euo pipefail
 
 scripts=$(cd "$1" && pwd)
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-# Whatever a faulty script writes to a relative path lands in the test's own folder.
-cd "$work"
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 export GIT_CONFIG_NOSYSTEM=1 GIT_CONFIG_GLOBAL=/dev/null GIT_AUTHOR_NAME=t GIT_AUTHOR_EMAIL=t@t
 export GIT_COMMITTER_NAME=t GIT_COMMITTER_EMAIL=t@t
 unset SOURCE_DATE_EPOCH
@@ -130,5 +122,4 @@ check "a dirty clone's commit" "commit $commit with uncommitted changes" \
     "$(tar -xOzf "$dirty" bkw-9.8.7/source-manifest.txt | sed -n 2p)"
 tar -tzf "$dirty" | grep -q 'untracked\|page with spaces' && check "an untracked or deleted file" "left out" "archived"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "source-archive.sh: all cases hold"
+verdict source-archive.sh
