@@ -177,8 +177,9 @@ new_wine_prefix() {
         cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
         set_wine_registry "${BKW_WINE_TEST_FONTS[@]}"
     fi
-    # The settings hold from the next start of the prefix.
-    timeout 60 wineserver -w || fail "the wineserver of $dir did not end within 60 s"
+    # The settings hold from the next start of the prefix. The server writes the registry when
+    # it is told to end, at once, rather than 3 s after its last program ends (wineserver -w).
+    wineserver -k || true
     start_wine_prefix "$dir"
 }
 
