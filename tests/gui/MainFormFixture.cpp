@@ -1,0 +1,113 @@
+#include "MainFormFixture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+#include <QTest>
+
+using namespace bkw::ui;
+
+namespace bkwtest {
+
+TSaveGameBuilder StandardSaveGame() {
+    TSaveGameBuilder game;
+    game.AddNation("England", true);
+    game.AddNation("Brazil");
+    game.AddNation("France", true);
+    game.AddPlayingStaff({.Age = 20, .Nation = 0},
+                         {.Ability = 120, .Potential = 150, .RolesFitted = 1 << bkw::roGoalkeeper});
+    game.AddStaff({.Age = 30, .Nation = 1, .PlayerIndex = -1});
+    game.AddPlayingStaff({.Age = 31, .Nation = 1, .SecondNation = 2, .FreeTransferMark = -1},
+                         {.Ability = 50, .Potential = 60, .RolesFitted = 1 << bkw::roDefender});
+    game.AddPlayingStaff({.Age = 17, .Nation = 2}, {.Ability = 49, .Potential = 170});
+    game.AddPlayingStaff({.Age = 25, .Nation = 1, .FreeTransferMark = -1},
+                         {.Ability = 51, .Potential = 90});
+    return game;
+}
+
+QString Describe(const TShownMessage& message) {
+    static const char* const kinds[] = {"information", "confirmation", "error"};
+    return QStringLiteral("%1 [%2] %3")
+        .arg(QLatin1String(kinds[static_cast<int>(message.Kind)]), message.Caption, message.Text);
+}
+QString Information(const QString& text) {
+    return "information [BKW] " + text;
+}
+QString Question(const QString& text) {
+    return "confirmation [Confirm] " + text;
+}
+QString Error(const QString& text) {
+    return "error [BKW] " + text;
+}
+
+QString SavedText(const QString& name, qsizetype count) {
+    return QStringLiteral("Brackwell %1.pls saved.%2 player(s) found.").arg(name).arg(count);
+}
+
+TBoxAnswerer::TBoxAnswerer() {
+    connect(&FTimer, &QTimer::timeout, this, [this] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        Texts << box->text();
+        const auto* shown = box->findChild<TMessageText*>();
+        OnScreen << (shown != nullptr &&
+                     box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                     shown->Lines().join(QString()) == box->text() &&
+                     shown->height() >= shown->heightForWidth(shown->width()));
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    FTimer.start(10);
+}
+
+TFixture::TFixture() {
+    std::filesystem::create_directory(Dir / "search");
+    Form.Dialogs().SetTestMode(true);
+}
+
+void TMainFormTestBase::init() {
+    F = std::make_unique<TFixture>();
+    Form().show();
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+}
+
+void TMainFormTestBase::cleanup() {
+    F.reset();
+}
+
+QStringList TMainFormTestBase::Messages() {
+    QStringList result;
+    for (const TShownMessage& message : Form().Dialogs().Shown())
+        result << Describe(message);
+    return result;
+}
+
+QStringList TMainFormTestBase::SearchFiles() {
+    QStringList names;
+    for (const auto& entry : std::filesystem::directory_iterator(F->Dir / "search"))
+        names << QString::fromStdString(entry.path().filename().string());
+    names.sort();
+    return names;
+}
+
+std::filesystem::path TMainFormTestBase::WriteGame(const TSaveGameBuilder& game, const char* name) {
+    const std::filesystem::path path = F->Dir / name;
+    game.Write(path);
+    return path;
+}
+
+bool TMainFormTestBase::Load(const TSaveGameBuilder& game) {
+    Form().Dialogs().SetNextOpenFileName(QString::fromStdString(WriteGame(game).string()));
+    Form().LoadItem->trigger();
+    const bool loaded = Form().MainPanel->isVisible() && Form().Dialogs().Shown().empty();
+    Form().Dialogs().ClearShown();
+    return loaded;
+}
+
+// A press in the middle of the control; a check box takes it even beyond its caption.
+void TMainFormTestBase::Click(QWidget* widget) {
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+} // namespace bkwtest
