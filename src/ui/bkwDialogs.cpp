@@ -140,9 +140,9 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
     return box;
 }
 
-int TDialogs::Run(QMessageBox& box) {
-    const int result = box.exec();
-    if (QWidget* owner = box.parentWidget(); owner != nullptr && owner->isVisible())
+int TDialogs::RunModal(QDialog& dialog) {
+    const int result = FModalRun ? FModalRun(dialog) : dialog.exec();
+    if (QWidget* owner = dialog.parentWidget(); owner != nullptr && owner->isVisible())
         owner->window()->activateWindow();
     return result;
 }
@@ -151,7 +151,7 @@ void TDialogs::Inform(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::Information, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
+        RunModal(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
 }
 
 bool TDialogs::Confirm(const QString& question) {
@@ -163,15 +163,15 @@ bool TDialogs::Confirm(const QString& question) {
         FNextConfirms.pop_front();
         return ok;
     }
-    return Run(*NewMessageBox(TMessageKind::Confirmation, ConfirmCaption, question,
-                              DialogParent())) == QMessageBox::Ok;
+    return RunModal(*NewMessageBox(TMessageKind::Confirmation, ConfirmCaption, question,
+                                   DialogParent())) == QMessageBox::Ok;
 }
 
 void TDialogs::ShowError(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::Error, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
+        RunModal(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
 }
 
 void TDialogs::SetNextOpenFileName(const QString& path) {

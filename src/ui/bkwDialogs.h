@@ -8,9 +8,11 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QMessageBox;
 class QTextLayout;
 
@@ -72,6 +74,9 @@ public:
     bool Confirm(const QString& question);
     // The error box under the application title.
     void ShowError(const QString& text);
+    // Runs the dialog modally and returns its result; then gives the activation back to its
+    // owner, which without a window manager would stay inactive.
+    int RunModal(QDialog& dialog);
 
     // The box that Inform (Information), Confirm (Confirmation) or ShowError (Error) shows,
     // built but not shown. At most MaxBoxWidth pixels wide, and narrower than the screen by
@@ -86,6 +91,10 @@ public:
     bool TestMode() const { return FTestMode; }
     void SetNextOpenFileName(const QString& path); // empty: the user cancels
     void SetNextConfirm(bool ok);
+    // How a dialog that is shown runs modally: by default its own exec(). A test of the real
+    // boxes gives its own run, which shows the box, answers it and returns its result.
+    using TModalRun = std::function<int(QDialog&)>;
+    void SetModalRun(TModalRun run) { FModalRun = std::move(run); }
 
     const std::vector<TShownMessage>& Shown() const { return FShown; }
     const std::vector<TOpenDialog>& OpenRequests() const { return FOpenRequests; }
@@ -95,13 +104,11 @@ public:
 
 private:
     QWidget* DialogParent() const;
-    // Runs the box modally; then gives the activation back to its owner, which without a window
-    // manager would stay inactive.
-    static int Run(QMessageBox& box);
     void Record(TMessageKind kind, const QString& caption, const QString& text);
 
     QWidget* FOwner;
     bool FTestMode = false;
+    TModalRun FModalRun;
     std::deque<QString> FNextOpenFileNames;
     std::deque<bool> FNextConfirms;
     std::vector<TShownMessage> FShown;

@@ -289,7 +289,7 @@ void TMainForm::ExitItemClick() {
 
 void TMainForm::AboutItemClick() {
     if (FAboutForm != nullptr)
-        FAboutForm->exec();
+        FDialogs.RunModal(*FAboutForm);
 }
 
 void TMainForm::btGenerateClick() {

@@ -44,20 +44,32 @@ QString SavedText(const QString& name, qsizetype count) {
     return QStringLiteral("Brackwell %1.pls saved.%2 player(s) found.").arg(name).arg(count);
 }
 
-TBoxAnswerer::TBoxAnswerer() {
-    connect(&FTimer, &QTimer::timeout, this, [this] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible())
-            return;
-        Texts << box->text();
-        const auto* shown = box->findChild<TMessageText*>();
-        OnScreen << (shown != nullptr &&
-                     box->screen()->availableGeometry().contains(box->frameGeometry()) &&
-                     shown->Lines().join(QString()) == box->text() &&
-                     shown->height() >= shown->heightForWidth(shown->width()));
-        QTest::keyClick(box, Qt::Key_Return);
-    });
-    FTimer.start(10);
+TBoxAnswerer::TBoxAnswerer(TDialogs& dialogs) : FDialogs(dialogs) {
+    FDialogs.SetModalRun([this](QDialog& dialog) { return Answer(dialog); });
+}
+
+TBoxAnswerer::~TBoxAnswerer() {
+    FDialogs.SetModalRun({});
+}
+
+int TBoxAnswerer::Answer(QDialog& dialog) {
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    dialog.setWindowModality(Qt::ApplicationModal); // as exec() shows it
+    dialog.show();
+    if (box == nullptr || !QTest::qWaitForWindowExposed(box) ||
+        QApplication::activeModalWidget() != box) {
+        Texts << QStringLiteral("<not a message box shown as the active modal window>");
+        dialog.reject();
+        return dialog.result();
+    }
+    Texts << box->text();
+    const auto* shown = box->findChild<TMessageText*>();
+    OnScreen << (shown != nullptr &&
+                 box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                 shown->Lines().join(QString()) == box->text() &&
+                 shown->height() >= shown->heightForWidth(shown->width()));
+    QTest::keyClick(box, Qt::Key_Return);
+    return box->result();
 }
 
 TFixture::TFixture() {

@@ -14,7 +14,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <filesystem>
 #include <memory>
@@ -34,17 +33,24 @@ QString Error(const QString& text);
 
 QString SavedText(const QString& name, qsizetype count);
 
-// Answers every real message box with Enter as soon as it is the active modal window, and
-// records its text and whether the box and every line of its text lay on the screen. Only for
-// the tests of the real boxes: the others preset answers instead.
-class TBoxAnswerer : public QObject {
+// Runs every real message box of `dialogs` in its place: shows it as its own modal run would,
+// records its text (when it is the active modal window) and whether the box and every line of
+// its text lay on the screen, and answers it with Enter. Only for the tests of the real boxes:
+// the others preset answers instead.
+class TBoxAnswerer {
 public:
-    TBoxAnswerer();
+    explicit TBoxAnswerer(bkw::ui::TDialogs& dialogs);
+    ~TBoxAnswerer();
+    TBoxAnswerer(const TBoxAnswerer&) = delete;
+    TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
+
     QStringList Texts;
     QList<bool> OnScreen;
 
 private:
-    QTimer FTimer;
+    int Answer(QDialog& dialog);
+
+    bkw::ui::TDialogs& FDialogs;
 };
 
 // One window over fresh tables, working in a temporary directory with a search directory.
