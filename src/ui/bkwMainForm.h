@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -89,16 +90,13 @@ private:
     void AboutItemClick();
     void btGenerateClick();
     void chNationClick();
-    void chEUClick();
-    void chAge1Click();
-    void chAge2Click();
     void btResetClick();
-    void chAbilityClick();
-    void chPotentialClick();
     void fsBitBtn1Click();
+    // The click of a limit's check box: its field is enabled exactly while the box is checked.
+    void LimitBoxClick(const QCheckBox* box, TfsMaskEdit* field);
 
     // Runs a handler; an error raised in it is shown in the error box.
-    void Guarded(void (TMainForm::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     void CreateMenu();
     void CreateStatusBar();
