@@ -267,9 +267,12 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::SetWindowFrame() {
     setWindowTitle(Caption);
+    // A fixed frame: on Windows no sizing border and no maximize box (without the fixed-size hint
+    // Qt gives every top-level window a sizing border, which a window manager under Wine offers
+    // to maximize); elsewhere the window manager sees the fixed size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // The menu bar gets the height it has for the window's width, which with the Windows styles
     // is a pixel more than its size hint (the space below the menu bar).
     setFixedSize(ClientWidth, deMainMenu->heightForWidth(ClientWidth) + ClientHeight);

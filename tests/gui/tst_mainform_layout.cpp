@@ -79,6 +79,7 @@ class TMainFormLayoutTest : public TMainFormTestBase {
     Q_OBJECT
 private slots:
     void windowIsFixedAndCentred();
+    void frameHasNoMaximizeBoxAndNoSizingBorder();
     void windowHasTheProgramIcon();
     void everyTextIsInASansFace_data();
     void everyTextIsInASansFace();
@@ -121,6 +122,37 @@ void TMainFormLayoutTest::windowIsFixedAndCentred() {
 
     QVERIFY(Load());
     QCOMPARE(Form().MainPanel->geometry(), QRect(0, Form().deMainMenu->height(), 589, 316));
+}
+
+// The system's own frame: a system menu and a minimize box, neither a maximize box nor a sizing
+// border; and a double click on the title bar, which maximizes a window with a maximize box,
+// leaves the window as it is. On X11 the window manager draws the frame: the window manager
+// stage checks what it offers.
+void TMainFormLayoutTest::frameHasNoMaximizeBoxAndNoSizingBorder() {
+#ifdef _WIN32
+    const auto window = reinterpret_cast<HWND>(Form().winId());
+    const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
+    QCOMPARE(style & (WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_THICKFRAME),
+             LONG_PTR{WS_SYSMENU | WS_MINIMIZEBOX});
+    RECT before{};
+    GetClientRect(window, &before);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const POINT caption{(frame.left + frame.right) / 2, frame.top + GetSystemMetrics(SM_CYFRAME) +
+                                                            GetSystemMetrics(SM_CYCAPTION) / 2};
+    QCOMPARE(SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(caption.x, caption.y)),
+             LRESULT{HTCAPTION});
+    SendMessageW(window, WM_NCLBUTTONDBLCLK, HTCAPTION, MAKELPARAM(caption.x, caption.y));
+    QCoreApplication::processEvents();
+    RECT after{};
+    GetClientRect(window, &after);
+    QVERIFY(!IsZoomed(window));
+    QCOMPARE(QRect(after.left, after.top, after.right, after.bottom),
+             QRect(before.left, before.top, before.right, before.bottom));
+    QCOMPARE(Form().size(), Form().minimumSize());
+#else
+    QSKIP("the system draws no frame of its own: see the window manager stage");
+#endif
 }
 
 // The icon drawn from the About window's logo, in the sizes of its file; on Windows on the window
