@@ -1,5 +1,7 @@
 #include "ui/bkwDialogs.h"
 
+#include "ui/bkwFileDialogSystem.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -99,8 +101,15 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
         FNextOpenFileNames.pop_front();
         return path;
     }
-    return QFileDialog::getOpenFileName(DialogParent(), QString(), dialog.InitialDir,
-                                        dialog.Filter);
+    QFileDialog picker(DialogParent(), QString(), dialog.InitialDir, dialog.Filter);
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    if (!SystemFileDialogReturnsActivation())
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+    if (RunModal(picker) != QDialog::Accepted)
+        return {};
+    const QStringList chosen = picker.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QString& caption,

@@ -66,7 +66,8 @@ public:
     // Boxes are centred on `owner`, or on the active window when it is null.
     explicit TDialogs(QWidget* owner = nullptr);
 
-    // The chosen file, or an empty text when the user cancelled.
+    // The chosen file, or an empty text when the user cancelled. The system's dialog where it
+    // gives the activation back when it closes, else Qt's own (SystemFileDialogReturnsActivation).
     QString OpenFileName(const TOpenDialog& dialog);
     // A box with an OK button under the application title.
     void Inform(const QString& text);
@@ -92,7 +93,7 @@ public:
     void SetNextOpenFileName(const QString& path); // empty: the user cancels
     void SetNextConfirm(bool ok);
     // How a dialog that is shown runs modally: by default its own exec(). A test of the real
-    // boxes gives its own run, which shows the box, answers it and returns its result.
+    // dialogs gives its own run, which shows the dialog, answers it and returns its result.
     using TModalRun = std::function<int(QDialog&)>;
     void SetModalRun(TModalRun run) { FModalRun = std::move(run); }
 

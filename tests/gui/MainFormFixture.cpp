@@ -1,6 +1,7 @@
 #include "MainFormFixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <QScreen>
 #include <QTest>
@@ -44,19 +45,21 @@ QString SavedText(const QString& name, qsizetype count) {
     return QStringLiteral("Brackwell %1.pls saved.%2 player(s) found.").arg(name).arg(count);
 }
 
-TBoxAnswerer::TBoxAnswerer(TDialogs& dialogs) : FDialogs(dialogs) {
+TDialogAnswerer::TDialogAnswerer(TDialogs& dialogs) : FDialogs(dialogs) {
     FDialogs.SetModalRun([this](QDialog& dialog) { return Answer(dialog); });
 }
 
-TBoxAnswerer::~TBoxAnswerer() {
+TDialogAnswerer::~TDialogAnswerer() {
     FDialogs.SetModalRun({});
 }
 
-int TBoxAnswerer::Answer(QDialog& dialog) {
-    auto* box = qobject_cast<QMessageBox*>(&dialog);
+int TDialogAnswerer::Answer(QDialog& dialog) {
     dialog.setWindowModality(Qt::ApplicationModal); // as exec() shows it
     dialog.show();
-    if (box == nullptr || !QTest::qWaitForWindowExposed(box) ||
+    if (auto* open = qobject_cast<QFileDialog*>(&dialog))
+        return AnswerOpenDialog(*open);
+    auto* box = qobject_cast<QMessageBox*>(&dialog);
+    if (box == nullptr || !QTest::qWaitForWindowActive(box) ||
         QApplication::activeModalWidget() != box) {
         Texts << QStringLiteral("<not a message box shown as the active modal window>");
         dialog.reject();
@@ -69,7 +72,33 @@ int TBoxAnswerer::Answer(QDialog& dialog) {
                  shown->Lines().join(QString()) == box->text() &&
                  shown->height() >= shown->heightForWidth(shown->width()));
     QTest::keyClick(box, Qt::Key_Return);
+    // What the box's own loop does last: the events that its closing sent.
+    QCoreApplication::processEvents();
     return box->result();
+}
+
+int TDialogAnswerer::AnswerOpenDialog(QFileDialog& dialog) {
+    // The dialog gives the focus to its file name once it is active.
+    const auto typingField = [&dialog]() -> QWidget* {
+        QWidget* focused = QApplication::focusWidget();
+        return focused != nullptr && focused->window() == &dialog ? focused : nullptr;
+    };
+    if (!QTest::qWaitForWindowActive(&dialog) || !QTest::qWaitFor(typingField)) {
+        Texts << QStringLiteral("<an open dialog that does not take the keyboard>");
+        dialog.reject();
+        return dialog.result();
+    }
+    QWidget* typing = typingField();
+    Texts << QStringLiteral("open dialog in %1 for %2")
+                 .arg(QDir::toNativeSeparators(dialog.directory().absolutePath()),
+                      dialog.nameFilters().join(QStringLiteral("; ")));
+    if (OpenDialogTyped.isNull()) {
+        QTest::keyClick(typing, Qt::Key_Escape);
+    } else {
+        QTest::keyClicks(typing, OpenDialogTyped);
+        QTest::keyClick(typing, Qt::Key_Return);
+    }
+    return dialog.result();
 }
 
 TFixture::TFixture() {

@@ -9,6 +9,7 @@
 #include "ui/bkwDialogs.h"
 #include "ui/bkwMainForm.h"
 
+#include <QFileDialog>
 #include <QList>
 #include <QObject>
 #include <QRect>
@@ -33,22 +34,26 @@ QString Error(const QString& text);
 
 QString SavedText(const QString& name, qsizetype count);
 
-// Runs every real message box of `dialogs` in its place: shows it as its own modal run would,
-// records its text (when it is the active modal window) and whether the box and every line of
-// its text lay on the screen, and answers it with Enter. Only for the tests of the real boxes:
-// the others preset answers instead.
-class TBoxAnswerer {
+// Runs every real dialog of `dialogs` in its place, shown as its own modal run would show it.
+// A message box: once it is the active window, records its text (when it is the active modal
+// window) and whether the box and every line of its text lay on the screen, and answers it with
+// Enter, as a player does. The open dialog: records
+// the folder it shows and its filter, and types OpenDialogTyped and Enter, or Escape when that is
+// null. Only for the tests of the real dialogs: the others preset answers instead.
+class TDialogAnswerer {
 public:
-    explicit TBoxAnswerer(bkw::ui::TDialogs& dialogs);
-    ~TBoxAnswerer();
-    TBoxAnswerer(const TBoxAnswerer&) = delete;
-    TBoxAnswerer& operator=(const TBoxAnswerer&) = delete;
+    explicit TDialogAnswerer(bkw::ui::TDialogs& dialogs);
+    ~TDialogAnswerer();
+    TDialogAnswerer(const TDialogAnswerer&) = delete;
+    TDialogAnswerer& operator=(const TDialogAnswerer&) = delete;
 
+    QString OpenDialogTyped;
     QStringList Texts;
     QList<bool> OnScreen;
 
 private:
     int Answer(QDialog& dialog);
+    int AnswerOpenDialog(QFileDialog& dialog);
 
     bkw::ui::TDialogs& FDialogs;
 };

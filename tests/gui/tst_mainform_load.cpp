@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -82,6 +83,8 @@ class TMainFormLoadTest : public TMainFormTestBase {
     Q_OBJECT
 private slots:
     void loadFillsTheWindow();
+    void openDialogShowsTheCurrentFolder_data();
+    void openDialogShowsTheCurrentFolder();
     void loadPaintsEachStageAtOnce();
     void loadLetsEventsThroughOnlyBeforeTheFirstStage();
     void loadOfEmptyNationTableSelectsNothing();
@@ -109,6 +112,34 @@ void TMainFormLoadTest::loadFillsTheWindow() {
     const TOpenDialog& request = Form().Dialogs().OpenRequests().front();
     QCOMPARE(request.Filter, QStringLiteral("cm 00/01 savegame (*.sav)"));
     QCOMPARE(request.InitialDir, QStringLiteral("."));
+}
+
+void TMainFormLoadTest::openDialogShowsTheCurrentFolder_data() {
+    QTest::addColumn<QString>("typed"); // null: Escape
+    QTest::addColumn<bool>("loaded");
+    QTest::newRow("a savegame's name typed") << "game.sav" << true;
+    QTest::newRow("cancelled") << QString() << false;
+}
+
+// The real open dialog: it shows the folder the program started in, with the savegame filter, and
+// the savegame whose name is typed there loads; when it is cancelled, the message says so. Either
+// way the main window is active again.
+void TMainFormLoadTest::openDialogShowsTheCurrentFolder() {
+    QFETCH(QString, typed);
+    QFETCH(bool, loaded);
+    WriteGame(StandardSaveGame());
+    Form().Dialogs().SetTestMode(false);
+    TDialogAnswerer answerer(Form().Dialogs());
+    answerer.OpenDialogTyped = typed;
+    Form().LoadItem->trigger();
+    QStringList expected = {"open dialog in " + QDir::toNativeSeparators(QDir::currentPath()) +
+                            " for cm 00/01 savegame (*.sav)"};
+    if (!loaded)
+        expected << ProblemText;
+    QCOMPARE(answerer.Texts.join(" | "), expected.join(" | "));
+    QCOMPARE(Form().MainPanel->isVisible(), loaded);
+    QCOMPARE(Form().LoadItem->isEnabled(), !loaded);
+    QTRY_VERIFY(Form().isActiveWindow());
 }
 
 void TMainFormLoadTest::loadPaintsEachStageAtOnce() {

@@ -392,7 +392,7 @@ void TMainFormMaskTest::refusalHoldsAfterTheBoxCloses() {
     const QString text = Form().edAge2->displayText();
     QVERIFY(!Form().edAge2->IsComplete());
     Form().Dialogs().SetTestMode(false);
-    TBoxAnswerer answerer(Form().Dialogs());
+    TDialogAnswerer answerer(Form().Dialogs());
     QStringList expected;
 
     QWidget other;

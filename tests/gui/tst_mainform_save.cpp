@@ -123,7 +123,7 @@ void TMainFormSaveTest::longFileNameIsWholeInTheErrorBox() {
     const QString name(300, QLatin1Char('n'));
     Form().plsName->setText(name);
     Form().Dialogs().SetTestMode(false);
-    TBoxAnswerer answerer(Form().Dialogs());
+    TDialogAnswerer answerer(Form().Dialogs());
     Click(Form().btGenerate);
     QCOMPARE(answerer.Texts.size(), 1);
     QVERIFY2(answerer.Texts.front().contains(name + ".pls"), qPrintable(answerer.Texts.front()));
