@@ -14,7 +14,6 @@
 
 class QDialog;
 class QMessageBox;
-class QTextLayout;
 
 namespace bkw::ui {
 
@@ -32,8 +31,9 @@ struct TShownMessage {
     QString Text;
 };
 
-// The text of a message box. It breaks its lines between words, and inside a word (a long file
-// name or path) where one is wider than the line, so every character stays in the box.
+// The text of a message box. It breaks its lines between words, keeping a path (the quoted part
+// of a message) whole where it fits a line, and inside a word or path where one is wider than
+// the line, so every character stays in the box.
 class TMessageText : public QWidget {
     Q_OBJECT
 public:
@@ -54,8 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the text out in lines of `width` pixels; returns its height.
-    qreal LayOut(QTextLayout& layout, int width) const;
+    // The lines of the text in lines `width` pixels wide.
+    QStringList LinesAt(int width) const;
 
     QString FText;
     int FLineWidthLimit;
