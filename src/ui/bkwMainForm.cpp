@@ -267,6 +267,10 @@ void TMainForm::ConnectHandlers() {
 
 void TMainForm::SetWindowFrame() {
     setWindowTitle(Caption);
+    // The taskbar's name for the window, as the message boxes' caption: the application's title.
+    // X11 taskbars that label a window by its icon name show it (libwnck's, as in Xfce and
+    // MATE); Windows labels it by the caption, which Qt cannot set apart.
+    setWindowIconText(QGuiApplication::applicationDisplayName());
     // A fixed frame: on Windows no sizing border and no maximize box (without the fixed-size hint
     // Qt gives every top-level window a sizing border, which a window manager under Wine offers
     // to maximize); elsewhere the window manager sees the fixed size.

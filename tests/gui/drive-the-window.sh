@@ -9,22 +9,23 @@
 # refuses. Tab must move the focus, which a picture of the window shows; before the load, when
 # nothing in the window takes the focus, Alt and Down must open its File menu.
 #
-#   drive-the-window.sh FOLDER REFUSED_NAME PICTURES PROGRAM [ARGUMENT...]
+#   drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM [ARGUMENT...]
 #
 # PROGRAM runs in FOLDER, which holds game.sav and a "search" folder; it saves
 # search/smoke.pls there with "EU Nation", "Ability >=" (100) and "Defender". REFUSED_NAME is a
-# file name the system refuses. The picture of the screen after the maximize request goes to
+# file name the system refuses. TASKBAR_NAME is the main window's icon name, which taskbars that
+# label windows by it show. The picture of the screen after the maximize request goes to
 # PICTURES/after-maximize.png. Needs DISPLAY with a window manager, xdotool, xprop, wmctrl and
 # bkw_window_shot (BKW_WINDOW_SHOT, or on PATH). Exits 0 when every step was seen to happen and
 # the program ended with status 0 after its window was closed.
 set -euo pipefail
 
-[ $# -ge 4 ] || {
-    echo "usage: drive-the-window.sh FOLDER REFUSED_NAME PICTURES PROGRAM [ARGUMENT...]" >&2
+[ $# -ge 5 ] || {
+    echo "usage: drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM [ARGUMENT...]" >&2
     exit 2
 }
-folder=$1 refused_name=$2 pictures=$3
-shift 3
+folder=$1 refused_name=$2 taskbar_name=$3 pictures=$4
+shift 4
 SHOT=${BKW_WINDOW_SHOT:-bkw_window_shot}
 MAIN_CAPTION='^Brackwell Generator \(CM 00/01 version\)$'
 CLIENT_HEIGHT_BELOW_MENU=335
@@ -151,9 +152,9 @@ click() {
 motif_field() { xprop -id "$main" _MOTIF_WM_HINTS | sed -n "s/.* = \\(.*\\)/\\1/p" | cut -d, -f"$1"; }
 
 # The frame: no maximize or resize among the window manager's allowed actions, no maximize in the
-# Motif hints, and a maximize and a resize request leave the size alone.
+# Motif hints, and a maximize and a resize request leave the size alone; and the icon name.
 check_the_frame() {
-    local allowed flags functions decorations size
+    local allowed flags functions decorations size icon_name
     allowed=$(xprop -id "$main" _NET_WM_ALLOWED_ACTIONS)
     [[ $allowed != *MAXIMIZE* && $allowed != *RESIZE* ]] ||
         fail "the window manager offers to maximize or resize the main window: $allowed"
@@ -177,6 +178,12 @@ check_the_frame() {
     [ "$(xdotool getwindowgeometry "$main" | sed -n 's/.*Geometry: //p')" = "$size" ] ||
         fail "a resize request made the main window $(xdotool getwindowgeometry "$main")"
     step "frame: neither maximize nor resize offered; maximize and resize requests leave it $size"
+    # As taskbars read it: _NET_WM_ICON_NAME, else WM_ICON_NAME.
+    icon_name=$(xprop -id "$main" _NET_WM_ICON_NAME WM_ICON_NAME | sed -n 's/.* = "\(.*\)"$/\1/p' |
+        head -n 1)
+    [ "$icon_name" = "$taskbar_name" ] ||
+        fail "the main window's icon name is \"$icon_name\", not \"$taskbar_name\""
+    step "icon name, for taskbars: \"$icon_name\""
 }
 
 (cd "$folder" && exec "$@") >"$scratch/program.log" 2>&1 &
