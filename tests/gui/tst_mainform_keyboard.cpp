@@ -1,9 +1,14 @@
-// The main window from the keyboard: the tab order, and which keys press which button.
+// The main window from the keyboard: the tab order, which keys press which button, and the menu
+// bar and Escape beside an incomplete masked field.
 #include "MainFormFixture.h"
+
+#include "ui/bkwFlatCtrls.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -20,7 +25,26 @@ private slots:
     void tabWalksTheListedOrder();
     void enterPressesOnlyTheFocusedButton_data();
     void enterPressesOnlyTheFocusedButton();
+    void menuBarIsReachableFromAnIncompleteField_data();
+    void menuBarIsReachableFromAnIncompleteField();
+    void escapeRestoresTheEntryTextAfterATakeBack_data();
+    void escapeRestoresTheEntryTextAfterATakeBack();
+
+private:
+    void BlankTheLastDigitOfAgeAbove();
 };
+
+// "age above" ticked, its field entered by a click with "10", and its last digit blanked: the
+// field is incomplete and has the focus.
+void TMainFormKeyboardTest::BlankTheLastDigitOfAgeAbove() {
+    QVERIFY(Load());
+    Click(Form().chAge1);
+    Click(Form().edAge1);
+    QTest::keyClick(Form().edAge1, Qt::Key_End);
+    QTest::keyClick(Form().edAge1, Qt::Key_Backspace);
+    QVERIFY(!Form().edAge1->IsComplete());
+    QCOMPARE(QApplication::focusWidget(), Form().edAge1);
+}
 
 void TMainFormKeyboardTest::tabWalksTheListedOrder() {
     QVERIFY(Load());
@@ -95,6 +119,72 @@ void TMainFormKeyboardTest::enterPressesOnlyTheFocusedButton() {
                                 : QStringList());
     QCOMPARE(Form().chAge1->isChecked(), pressed != "btReset");
     QVERIFY(!Form().chFreeTransfer->isChecked());
+}
+
+void TMainFormKeyboardTest::menuBarIsReachableFromAnIncompleteField_data() {
+    QTest::addColumn<QString>("way"); // "Alt" and Down, or a "click" on "File"
+    QTest::newRow("Alt") << "Alt";
+    QTest::newRow("click") << "click";
+}
+
+// As under the original's toolkit, where the menu bar never takes the focus: an incomplete field
+// does not keep the player from the menu, and the menu closed, the field has the focus again with
+// its text as it was.
+void TMainFormKeyboardTest::menuBarIsReachableFromAnIncompleteField() {
+    QFETCH(QString, way);
+    BlankTheLastDigitOfAgeAbove();
+    const QString text = Form().edAge1->displayText();
+    if (way == "Alt") {
+        QTest::keyClick(Form().edAge1, Qt::Key_Alt);
+        QTRY_COMPARE(Form().deMainMenu->activeAction(), Form().FileItem->menuAction());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    } else {
+        QTest::mouseClick(
+            Form().deMainMenu, Qt::LeftButton, {},
+            Form().deMainMenu->actionGeometry(Form().FileItem->menuAction()).center());
+    }
+    QTRY_VERIFY(Form().FileItem->isVisible());
+    QCOMPARE(Messages(), QStringList());
+    // Escape closes the menu; where the menu bar keeps its item selected, as Windows' does after
+    // a menu opened from the keyboard, a second Escape leaves it.
+    QTest::keyClick(Form().FileItem, Qt::Key_Escape);
+    QTRY_VERIFY(!Form().FileItem->isVisible());
+    if (Form().deMainMenu->activeAction() != nullptr)
+        QTest::keyClick(Form().deMainMenu, Qt::Key_Escape);
+    QTRY_COMPARE(QApplication::focusWidget(), Form().edAge1);
+    QCOMPARE(Form().deMainMenu->activeAction(), nullptr);
+    QCOMPARE(Form().edAge1->displayText(), text);
+    QCOMPARE(Messages(), QStringList());
+}
+
+void TMainFormKeyboardTest::escapeRestoresTheEntryTextAfterATakeBack_data() {
+    QTest::addColumn<QString>("route"); // how the focus left the field and came back
+    QTest::newRow("focus moved by code, taken back") << "code";
+    QTest::newRow("menu bar entered with Alt and left") << "menu bar";
+}
+
+// The focus went out of the incomplete field by a route the application's event hook does not
+// watch and came back: that is no new entry, and Escape still restores the text the field had
+// when the player entered it.
+void TMainFormKeyboardTest::escapeRestoresTheEntryTextAfterATakeBack() {
+    QFETCH(QString, route);
+    BlankTheLastDigitOfAgeAbove();
+    QStringList refused;
+    if (route == "code") {
+        Form().chAge2->setFocus();
+        refused << Error(TfsMaskEdit::RefusalText);
+    } else {
+        QTest::keyClick(Form().edAge1, Qt::Key_Alt);
+        QTRY_COMPARE(Form().deMainMenu->activeAction(), Form().FileItem->menuAction());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    }
+    QTRY_COMPARE(QApplication::focusWidget(), Form().edAge1);
+    QCOMPARE(Messages(), refused);
+    QTest::keyClick(Form().edAge1, Qt::Key_Escape);
+    QCOMPARE(Form().edAge1->displayText(), QStringLiteral("10"));
+    QTest::keyClick(Form().edAge1, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), Form().chAge2);
+    QCOMPARE(Messages(), refused);
 }
 
 BKW_GUI_TEST_MAIN(TMainFormKeyboardTest)
