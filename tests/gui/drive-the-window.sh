@@ -32,6 +32,12 @@ CLIENT_HEIGHT_BELOW_MENU=335
 mkdir -p "$pictures"
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/bkw-drive.XXXXXX")
 program=
+# Where no login session gave one (root, say), a runtime folder of the run's own, so that Qt
+# does not say each time that it takes one in /tmp.
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    export XDG_RUNTIME_DIR=$scratch/runtime
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+fi
 
 fail() {
     echo "drive-the-window: $*" >&2
