@@ -1,6 +1,7 @@
 #include "ui/bkwMainForm.h"
 
 #include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwCoreText.h"
@@ -21,6 +22,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 
 namespace bkw::ui {
 
@@ -106,6 +108,18 @@ std::filesystem::path ToFileName(const QString& text) {
 
 std::string LimitText(const TfsMaskEdit* field) {
     return field->MaskedText().toStdString();
+}
+
+// Runs `step`; memory running out in it is the error "Out of memory for "<file>": <doing>.",
+// which the handler's guard shows.
+template <typename TStep>
+auto OutOfMemoryAs(const std::filesystem::path& file, const std::string& doing, TStep&& step)
+    -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw bkw::MemoryError(file, doing);
+    }
 }
 
 } // namespace
@@ -304,10 +318,14 @@ void TMainForm::LoadItemClick() {
         FDialogs.Inform(ProblemText);
         return;
     }
+    const std::filesystem::path saveGame = ToFileName(path);
+    OutOfMemoryAs(saveGame, "loading the savegame", [this, &saveGame] { LoadFrom(saveGame); });
+}
+
+void TMainForm::LoadFrom(const std::filesystem::path& saveGame) {
     FFirstLoadStage = true;
     const bkw::TLoadResult result = bkw::LoadSaveGame(
-        ToFileName(path), [this](const std::string& stage) { ShowLoadStage(stage); }, FNations,
-        FStaffs);
+        saveGame, [this](const std::string& stage) { ShowLoadStage(stage); }, FNations, FStaffs);
     switch (result.Outcome) {
     case bkw::TLoadOutcome::loNoFile:
         FDialogs.Inform(ProblemText);
@@ -316,6 +334,7 @@ void TMainForm::LoadItemClick() {
         FDialogs.Inform(CompressedText);
         break;
     case bkw::TLoadOutcome::loLoaded:
+        FSaveGame = saveGame;
         ShowLoadedSaveGame(result.NationNames);
         break;
     }
@@ -432,12 +451,17 @@ bkw::TSearchFilePrompts TMainForm::SearchFilePrompts() {
 void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
     if (!LimitFieldsComplete())
         return;
-    if (!bkw::CollectMatches(BuildCriteria(), FNations, FStaffs, FoundStaff)) {
+    const bool found = OutOfMemoryAs(FSaveGame, "searching the savegame", [this] {
+        return FCollectMatches(BuildCriteria(), FNations, FStaffs, FoundStaff);
+    });
+    if (!found) {
         FDialogs.Inform(NoneFoundText);
         return;
     }
-    bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
-                         SearchFilePrompts());
+    const std::filesystem::path name = ToFileName(plsName->text());
+    OutOfMemoryAs(bkw::SearchFilePath(name), "writing the search file", [this, kind, &name] {
+        return bkw::WriteSearchFile(kind, name, FoundStaff, FStaffs, SearchFilePrompts());
+    });
 }
 
 } // namespace bkw::ui

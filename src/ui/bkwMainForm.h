@@ -10,6 +10,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ public:
     std::int32_t SelectedNation() const;
 
     TDialogs& Dialogs() { return FDialogs; }
+
+    // The search that the save buttons run: bkw::CollectMatches, or a test's stand-in.
+    using TCollectMatches = bool (*)(const bkw::TSearchCriteria&, const bkw::TcmNations&,
+                                     const bkw::TcmStaffs&, bkw::TFoundStaff&);
+    void SetCollectMatches(TCollectMatches collect) { FCollectMatches = collect; }
 
     QMenuBar* deMainMenu;
     QMenu* FileItem;
@@ -110,6 +116,7 @@ private:
     void SetWindowFrame();
 
     void ShowLoadStage(const std::string& stage);
+    void LoadFrom(const std::filesystem::path& saveGame);
     void ShowLoadedSaveGame(const std::vector<std::string>& nationNames);
     bool LimitFieldsComplete();
     void SaveSearchFile(bkw::TSearchFileKind kind);
@@ -120,6 +127,8 @@ private:
     TDialogs FDialogs;
     TAboutForm* FAboutForm = nullptr;
     bool FFirstLoadStage = true;
+    std::filesystem::path FSaveGame; // the loaded one
+    TCollectMatches FCollectMatches = &bkw::CollectMatches;
 };
 
 } // namespace bkw::ui

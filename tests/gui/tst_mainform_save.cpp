@@ -2,6 +2,8 @@
 // question, write errors in the error box, and the About window.
 #include "MainFormFixture.h"
 
+#include "files/bkwFileError.h"
+#include "matching/bkwSearch.h"
 #include "searchfile/bkwSearchFile.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwFlatCtrls.h"
@@ -16,6 +18,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <new>
 
 using namespace bkw::ui;
 using namespace bkwtest;
@@ -29,6 +32,7 @@ private slots:
     void overwriteQuestion_data();
     void overwriteQuestion();
     void writeErrorShowsTheErrorBox();
+    void outOfMemoryInTheSearchIsAnErrorBox();
     void longFileNameIsWholeInTheErrorBox();
     void aboutOpensTheAboutWindowModally();
     void aboutKeepsTheActivation();
@@ -113,6 +117,25 @@ void TMainFormSaveTest::writeErrorShowsTheErrorBox() {
     QCOMPARE(Messages(), QStringList({Error(errorText)}));
 
     std::filesystem::create_directory(F->Dir / "search");
+    Form().Dialogs().ClearShown();
+    Click(Form().btGenerate);
+    QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
+}
+
+// Memory running out in the search is an error box that says so, what ran out of it and for which
+// savegame; the window keeps running, and the next save works.
+void TMainFormSaveTest::outOfMemoryInTheSearchIsAnErrorBox() {
+    QVERIFY(Load());
+    Form().SetCollectMatches([](const bkw::TSearchCriteria&, const bkw::TcmNations&,
+                                const bkw::TcmStaffs&,
+                                bkw::TFoundStaff&) -> bool { throw std::bad_alloc(); });
+    Click(Form().btGenerate);
+    const QString saveGame = QString::fromStdString(bkw::Quoted(F->Dir / "game.sav"));
+    QCOMPARE(Messages(),
+             QStringList({Error("Out of memory for " + saveGame + ": searching the savegame.")}));
+    QCOMPARE(SearchFiles(), QStringList());
+
+    Form().SetCollectMatches(&bkw::CollectMatches);
     Form().Dialogs().ClearShown();
     Click(Form().btGenerate);
     QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
