@@ -35,6 +35,8 @@ new_wine_prefix "$WORK/player-prefix" player
 player_game="$WINEPREFIX/drive_c/users/Иван/Games/CM 00-01 Édition"
 mkdir -p "$player_game/search"
 unzip -q "$archive" -d "$player_game"
+grep -q "^   The number fields take their digits by position:" "$player_game/README.txt" ||
+    fail "the players' README.txt lacks the number fields' text of docs/bkw0001.md"
 lap "$(basename "$archive") unpacked in $player_game (display $DISPLAY)"
 
 printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
