@@ -3,6 +3,7 @@
 // standard streams that are closed, full or a broken pipe.
 #include "ChildProcess.h"
 #include "PendingFileSeams.h"
+#include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "searchfile/bkwSearchFile.h"
 
@@ -14,14 +15,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BKW_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BKW_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace {
 

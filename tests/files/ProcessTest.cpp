@@ -1,5 +1,6 @@
 // The process around the programs on POSIX: closed standard descriptors are opened on the null
 // device first, and a standard stream reports every write that fails.
+#include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwProcess.h"
 
@@ -16,14 +17,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BKW_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BKW_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace {
 

@@ -29,18 +29,6 @@ using bkwtest::TNewFile;
 // Enough staff for a file of several blocks (1 MiB each): 60000 entries of 44 bytes.
 constexpr std::size_t StaffCount = 60000;
 
-bkw::TcmStaffs ManyStaffs() {
-    bkw::TcmStaffs staffs;
-    for (std::size_t p = 0; p < StaffCount; ++p) {
-        bkw::TStaffRecord record = bkwtest::StaffWithIdentity(0x20);
-        for (std::size_t i = 0; i < 4; ++i)
-            record.Bytes[i] = static_cast<std::uint8_t>(p >> (8 * i));
-        staffs.StaffItems.push_back(record);
-    }
-    staffs.StaffCount = static_cast<std::int32_t>(StaffCount);
-    return staffs;
-}
-
 struct TKill {
     const char* Name;
     int Signal;
@@ -53,7 +41,7 @@ void PrintTo(const TKill& kill, std::ostream* out) {
 class AppendKilled : public ::testing::TestWithParam<std::tuple<TNewFile, TKill>> {
 protected:
     bkwtest::TTempDir Dir;
-    const bkw::TcmStaffs Staffs = ManyStaffs();
+    const bkw::TcmStaffs Staffs = bkwtest::NumberedStaffs(StaffCount);
     const fs::path Target = Dir / "search" / "scouts.pls";
 
     void SetUp() override { fs::create_directory(Dir / "search"); }

@@ -29,20 +29,6 @@ using bkw::TSearchFileKind;
 constexpr std::size_t CountOffset = 367;
 constexpr std::size_t EntriesOffset = 371;
 
-// Staff record p's identity starts with p in little-endian, so every record's differs; the rest
-// of it differs from byte to byte.
-bkw::TcmStaffs CountedStaffs(std::size_t count) {
-    bkw::TcmStaffs staffs;
-    for (std::size_t p = 0; p < count; ++p) {
-        bkw::TStaffRecord record = bkwtest::StaffWithIdentity(0xA0);
-        for (std::size_t i = 0; i < 4; ++i)
-            record.Bytes[i] = static_cast<std::uint8_t>(p >> (8 * i));
-        staffs.StaffItems.push_back(record);
-    }
-    staffs.StaffCount = static_cast<std::int32_t>(count);
-    return staffs;
-}
-
 bkw::TFoundStaff FirstPositions(std::size_t count) {
     bkw::TFoundStaff found;
     for (std::size_t i = 0; i < count; ++i)
@@ -118,7 +104,7 @@ class OwnSearchFile : public SearchFileReader,
 
 TEST_P(OwnSearchFile, ReadsBackItsKindAndEntriesAndWritesTheSameBytes) {
     const TOwnFileCase& c = GetParam();
-    const bkw::TcmStaffs staffs = CountedStaffs(c.Entries);
+    const bkw::TcmStaffs staffs = bkwtest::NumberedStaffs(c.Entries);
     const std::vector<std::uint8_t> bytes =
         bkw::BuildSearchFile(c.Kind, FirstPositions(c.Entries), staffs);
 
@@ -286,9 +272,9 @@ class StaffPositions : public ::testing::TestWithParam<TFindCase> {};
 // Staff 0-4 have identities 0-4, and staff 5 the identity of staff 1 again; identity 9 is no
 // staff member's.
 TEST_P(StaffPositions, AreTheFirstStaffRecordWithEachEntrysIdentity) {
-    bkw::TcmStaffs staffs = CountedStaffs(10);
+    bkw::TcmStaffs staffs = bkwtest::NumberedStaffs(10);
     staffs.StaffItems[5] = staffs.StaffItems[1];
-    const bkw::TcmStaffs source = CountedStaffs(10);
+    const bkw::TcmStaffs source = bkwtest::NumberedStaffs(10);
     staffs.StaffItems.resize(6);
     staffs.StaffCount = 6;
     bkw::TSearchFileContent content = bkw::NewSearchFileContent(TSearchFileKind::skShortList);
