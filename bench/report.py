@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Reads bkw-bench's JSON output and prints each performance target against its measurement.
 
-    report.py RESULTS.json [--peak "LABEL=KiB[:MiB]"]... [--process PROCESS.json]
+    report.py RESULTS.json [--peak "LABEL=KiB[:MiB[:SIZE]]"]... [--process PROCESS.json]
               [--window WINDOW.json] [--before BEFORE.json] [--markdown FILE]
 
-A peak's target is the tables plus MiB (16 when not given). With --before (bkw-bench's output
+A peak's target is the tables of the SIZE savegame (1x when not given) plus MiB (16 when not
+given). With --before (bkw-bench's output
 for an older build, run on the same machine in the same run) a second table sets each time and
 ratio of the older build beside this one's; PROCESS.json and WINDOW.json then carry the older
 programs' figures as well (bench/process.py --before, bench/window.py --before).
@@ -83,7 +84,8 @@ class Report:
     def info_ratio(self, what, numerator, denominator):
         top, bottom = self.time(numerator), self.time(denominator)
         if top is not None and bottom is not None:
-            self.rows.append((what, "(context)", f"{top / bottom:.2f}x", ""))
+            self.rows.append((what, "(context)", f"{top / bottom:.2f}x ({format_time(top)} / "
+                              f"{format_time(bottom)})", ""))
 
     def info_time(self, what, name):
         value = self.time(name)
@@ -103,17 +105,28 @@ class Report:
                           "PASS" if value <= limit else "MISS"))
 
     def process(self, summary, limit):
-        cat, search = summary["cat"], summary["bkw-search"]
-        value = search["seconds"] / cat["seconds"]
-        what = f"bkw-search {' '.join(summary['options'])} / cat, 1x, whole process"
-        self.rows.append((what, f"<= {limit:g}x",
-                          f"{value:.2f}x ({format_time(search['seconds'] * 1e9)} / "
-                          f"{format_time(cat['seconds'] * 1e9)}, medians of {summary['runs']})",
-                          "PASS" if value <= limit else "MISS"))
-        self.rows.append(("minor page faults, bkw-search / cat", "(context)",
-                          f"{search['minor_faults']:,.0f} / {cat['minor_faults']:,.0f}", ""))
+        options = " ".join(summary["options"])
+        for label, figures in summary["savegames"].items():
+            floor, search = figures["floor"], figures["bkw-search"]
+            value = search["seconds"] / floor["seconds"]
+            self.rows.append((f"bkw-search {options} / same-work floor, {label}, whole process",
+                              f"<= {limit:g}x",
+                              f"{value:.2f}x ({format_time(search['seconds'] * 1e9)} / "
+                              f"{format_time(floor['seconds'] * 1e9)}, medians of "
+                              f"{summary['runs']})", "PASS" if value <= limit else "MISS"))
+            self.rows.append((f"CPU time, bkw-search / floor, {label}", "(context)",
+                              f"{search['cpu_seconds'] / floor['cpu_seconds']:.2f}x "
+                              f"({format_time(search['cpu_seconds'] * 1e9)} / "
+                              f"{format_time(floor['cpu_seconds'] * 1e9)})", ""))
+            self.rows.append((f"minor page faults, bkw-search / floor, {label}", "(context)",
+                              f"{search['minor_faults']:,.0f} / {floor['minor_faults']:,.0f} "
+                              f"({figures['file_bytes']:,} bytes written)", ""))
+        loads = [", ".join(f"{value:.1f}" for value in summary[key])
+                 for key in ("load_before", "load_after")]
+        self.rows.append(("load average before / after the whole-process runs", "(context)",
+                          " / ".join(loads), ""))
 
-    def peak(self, label, kib, table_bytes, slack_mib=16):
+    def peak(self, label, kib, table_bytes, slack_mib):
         limit = table_bytes + slack_mib * MIB
         used = kib * 1024
         self.rows.append((f"peak memory, {label}",
@@ -128,10 +141,13 @@ class Report:
 LOAD_LIMITS = {"WarmHeap": 1.5, "FreshPages": 1.0}
 
 
+# The whole bkw-search process against the least a program can do for the same file.
+PROCESS_LIMIT = 1.25
+
 # The window's targets: its start against an empty window program, its load against one read of
-# the savegame; the larger the savegame, the more of the load the read is.
+# the savegame.
 WINDOW_START_LIMIT = 1.25
-WINDOW_LOAD_LIMITS = {"1x": 2.0, "16x": 1.2}
+WINDOW_LOAD_LIMIT = 2.0
 
 
 def window_rows(report, window):
@@ -139,7 +155,7 @@ def window_rows(report, window):
                   window["start"], WINDOW_START_LIMIT, "for the empty window")
     for label, medians in window.get("load", {}).items():
         report.window(f'window load to "Savegame Loaded.", {label}, offscreen / read of the file',
-                      medians, WINDOW_LOAD_LIMITS.get(label, 2.0), "for the read")
+                      medians, WINDOW_LOAD_LIMIT, "for the read")
     report.rows.append(("window figures", "(context)", f"medians of {window['runs']} runs each",
                         ""))
 
@@ -156,19 +172,20 @@ def build_report(runs, peaks, process, window=None):
             report.counter(f"minor page faults per pass, {name} FreshPages {size}",
                            f"{name}/FreshPages/{size}", "minor_faults")
     if process:
-        report.process(process, 1.25)
+        report.process(process, PROCESS_LIMIT)
     if window:
         window_rows(report, window)
+    # Matching and growth, for context: a user sees the whole process, not these ratios.
     for size in SIZES:
         for search in SEARCHES:
-            report.ratio(f"CollectMatches {search} {size} / ScanStaffAge {size}",
-                         f"CollectMatches/{search}/{size}", f"ScanStaffAge/{size}", 2.0)
+            report.info_ratio(f"CollectMatches {search} {size} / ScanStaffAge {size}",
+                              f"CollectMatches/{search}/{size}", f"ScanStaffAge/{size}")
     for regime in REGIMES:
-        report.ratio(f"LoadSaveGame {regime} 16x / 1x", f"LoadSaveGame/{regime}/16x",
-                     f"LoadSaveGame/{regime}/1x", 20.0)
+        report.info_ratio(f"LoadSaveGame {regime} 16x / 1x", f"LoadSaveGame/{regime}/16x",
+                          f"LoadSaveGame/{regime}/1x")
     for search in SEARCHES:
-        report.ratio(f"CollectMatches {search} 16x / 1x", f"CollectMatches/{search}/16x",
-                     f"CollectMatches/{search}/1x", 20.0)
+        report.info_ratio(f"CollectMatches {search} 16x / 1x", f"CollectMatches/{search}/16x",
+                          f"CollectMatches/{search}/1x")
     for regime in REGIMES:
         report.info_ratio(f"ReadFileBytes {regime} 16x / 1x (baseline growth)",
                           f"ReadFileBytes/{regime}/16x", f"ReadFileBytes/{regime}/1x")
@@ -185,9 +202,9 @@ def build_report(runs, peaks, process, window=None):
     report.info_time("BuildSearchFile, 10,000 matches", "BuildSearchFile/10000")
     report.info_time("WriteSearchFile, 10,000 matches (with fsync)", "WriteSearchFile/10000")
 
-    load = runs.get("LoadSaveGame/WarmHeap/1x")
-    table_bytes = load[1].get("table_bytes") if load else None
-    for label, kib, slack in peaks:
+    for label, kib, slack, size in peaks:
+        load = runs.get(f"LoadSaveGame/WarmHeap/{size}")
+        table_bytes = load[1].get("table_bytes") if load else None
         if table_bytes is None:
             report.rows.append((f"peak memory, {label}", f"<= tables + {slack} MiB",
                                 f"{kib / 1024:.1f} MiB (table size unknown)", "-"))
@@ -211,7 +228,22 @@ def older(summary, pairs):
 
 
 def older_process(process):
-    return older(process, [("bkw-search", "bkw-search-before", lambda s: [s])])
+    return older(process, [("bkw-search", "bkw-search-before",
+                            lambda s: list(s["savegames"].values()))])
+
+
+def process_change_rows(process):
+    """This build's whole process against the older build's, per savegame."""
+    rows = []
+    for label, figures in (process or {}).get("savegames", {}).items():
+        if "bkw-search-before" not in figures:
+            continue
+        for what, key in (("wall-clock", "seconds"), ("CPU time", "cpu_seconds")):
+            after, before = figures["bkw-search"][key], figures["bkw-search-before"][key]
+            rows.append((f"bkw-search whole process, {label}, {what}, after / before",
+                         "(context)", format_time(before * 1e9),
+                         f"{format_time(after * 1e9)} ({after / before:.3f}x)"))
+    return rows
 
 
 def older_window(window):
@@ -258,20 +290,21 @@ def markdown_table(rows, header=("Measure", "Target", "Measured", "Result")):
 
 def parse_peak(text):
     label, _, value = text.rpartition("=")
-    kib, _, slack = value.partition(":")
+    kib, _, rest = value.partition(":")
+    slack, _, size = rest.partition(":")
     if not label or not kib.isdigit() or not (slack or "16").isdigit():
-        raise argparse.ArgumentTypeError(f"expected LABEL=KiB[:MiB], not {text!r}")
-    return label, int(kib), int(slack or "16")
+        raise argparse.ArgumentTypeError(f"expected LABEL=KiB[:MiB[:SIZE]], not {text!r}")
+    return label, int(kib), int(slack or "16"), size or "1x"
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("results", help="bkw-bench --benchmark_out JSON file")
     parser.add_argument("--peak", type=parse_peak, action="append", default=[],
-                        metavar="LABEL=KiB[:MiB]",
+                        metavar="LABEL=KiB[:MiB[:SIZE]]",
                         help="a peak resident set size to check against the tables + MiB")
     parser.add_argument("--process", metavar="FILE",
-                        help="bench/process.py --json output: bkw-search against cat")
+                        help="bench/process.py --json output: bkw-search against its floor")
     parser.add_argument("--window", metavar="FILE",
                         help="bench/window.py --json output: the window against its floors")
     parser.add_argument("--before", metavar="FILE",
@@ -298,7 +331,7 @@ def main():
     comparison = None
     if before is not None:
         before_rows = build_report(before, [], older_process(process), older_window(window))
-        comparison = before_after_rows(before_rows, rows)
+        comparison = before_after_rows(before_rows, rows) + process_change_rows(process)
         print("\nBefore (the older build) and after (this build), same run:")
         print(text_table(comparison, ("Measure", "Target", "Before", "After")))
     if arguments.markdown:

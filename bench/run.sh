@@ -57,17 +57,29 @@ need_command() {
     command -v "$1" >/dev/null || need_packages "$2"
 }
 
-# Prints the peak resident set size in KiB of one bkw-search run in a fresh directory with a
-# search/ folder, or nothing when it did not run through.
+# Prints the peak resident set size in KiB of one bkw-search run on the savegame of the size
+# given, in a fresh directory with a search/ folder, or nothing when it did not run through.
 peak_kib() {
-    local work
+    local size=$1 work
+    shift
     work=$(mktemp -d)
     mkdir "$work/search"
     if (cd "$work" && /usr/bin/time -f '%M' -o "$work/peak" "$BUILD/src/cli/bkw-search" \
-        "$DATA/savegame-1x.sav" "$@" >/dev/null); then
+        "$DATA/savegame-$size.sav" "$@" >/dev/null); then
         tail -n 1 "$work/peak"
     fi
     rm -rf "$work"
+}
+
+# The runs of each whole-process figure: three times as many when the machine is busy (a load
+# average above a quarter of its CPUs), as other work spreads the times of single runs.
+turns() {
+    local runs=$1 load
+    read -r load _ </proc/loadavg
+    if awk -v load="$load" -v cpus="$(nproc)" 'BEGIN { exit !(load > cpus / 4) }'; then
+        runs=$((runs * 3))
+    fi
+    echo "$runs"
 }
 
 need_command python3 python3
@@ -98,34 +110,44 @@ peak_args=()
 process_args=()
 if [ -x "$BUILD/src/cli/bkw-search" ]; then
     need_command /usr/bin/time time
-    say "peak memory of bkw-search on savegame-1x.sav"
-    list_kib=$(peak_kib --list)
-    write_kib=$(peak_kib --name peak --force)
-    typical_kib=$(peak_kib "${TYPICAL_SEARCH[@]}")
-    [ -n "$list_kib" ] && peak_args+=(--peak "bkw-search --list (every player)=$list_kib")
-    [ -n "$write_kib" ] && peak_args+=(--peak "bkw-search writing search/peak.pls (every player)=$write_kib")
-    # A typical search keeps a few thousand matches: within 8 MiB of the tables. The two above
-    # build or print every player, megabytes of output: within 16.
-    [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}=$typical_kib:8")
-    say "bkw-search against cat of savegame-1x.sav, whole processes"
-    older_search=()
-    [ -n "$BEFORE" ] && older_search=(--before "$BEFORE/src/cli/bkw-search")
-    python3 "$ROOT/bench/process.py" "$BUILD/src/cli/bkw-search" "$DATA/savegame-1x.sav" \
-        --runs "${BKW_PROCESS_RUNS:-15}" --json "$BUILD/bench-process.json" "${older_search[@]}" \
-        -- "${TYPICAL_SEARCH[@]}"
-    process_args=(--process "$BUILD/bench-process.json")
+    say "peak memory of bkw-search on savegame-1x.sav and savegame-16x.sav"
+    list_kib=$(peak_kib 1x --list)
+    write_kib=$(peak_kib 1x --name peak --force)
+    typical_kib=$(peak_kib 1x "${TYPICAL_SEARCH[@]}")
+    typical16_kib=$(peak_kib 16x "${TYPICAL_SEARCH[@]}")
+    [ -n "$list_kib" ] && peak_args+=(--peak "bkw-search --list (every player), 1x=$list_kib")
+    [ -n "$write_kib" ] && peak_args+=(--peak "bkw-search writing search/peak.pls (every player), 1x=$write_kib")
+    # A typical search keeps a few thousand matches at 1x: within 8 MiB of the tables, and
+    # within 16 at 16x. The two above build or print every player, megabytes of output: within
+    # 16 at 1x.
+    [ -n "$typical_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}, 1x=$typical_kib:8:1x")
+    [ -n "$typical16_kib" ] && peak_args+=(--peak "bkw-search ${TYPICAL_SEARCH[*]}, 16x=$typical16_kib:16:16x")
+    if [ -x "$BUILD/bench/bkw-same-work-floor" ]; then
+        process_runs=${BKW_PROCESS_RUNS:-$(turns 15)}
+        say "bkw-search against its same-work floor, whole processes, $process_runs runs each"
+        older_search=()
+        [ -n "$BEFORE" ] && older_search=(--before "$BEFORE/src/cli/bkw-search")
+        python3 "$ROOT/bench/process.py" "$BUILD/src/cli/bkw-search" \
+            "$BUILD/bench/bkw-same-work-floor" --savegame "1x=$DATA/savegame-1x.sav" \
+            --savegame "16x=$DATA/savegame-16x.sav" --runs "$process_runs" \
+            --json "$BUILD/bench-process.json" "${older_search[@]}" -- "${TYPICAL_SEARCH[@]}"
+        process_args=(--process "$BUILD/bench-process.json")
+    else
+        say "no same-work floor in $BUILD/bench (not a Linux build): whole process not measured"
+    fi
 else
     say "no $BUILD/src/cli/bkw-search: peak memory and whole-process time not measured"
 fi
 
 window_args=()
 if [ -x "$BUILD/bench/bkw-window-bench" ] && [ -x "$BUILD/bench/bkw-window-floor" ]; then
-    say "the window program against an empty window and a read of the savegame, offscreen"
+    window_runs=${BKW_WINDOW_RUNS:-$(turns 15)}
+    say "the window program against an empty window and a read of the savegame, offscreen, $window_runs runs each"
     older_window=()
     [ -n "$BEFORE" ] && older_window=(--before "$BEFORE/bench/bkw-window-bench")
     python3 "$ROOT/bench/window.py" "$BUILD/bench/bkw-window-bench" "$BUILD/bench/bkw-window-floor" \
         --savegame "1x=$DATA/savegame-1x.sav" --savegame "16x=$DATA/savegame-16x.sav" \
-        --runs "${BKW_WINDOW_RUNS:-15}" --json "$BUILD/bench-window.json" "${older_window[@]}"
+        --runs "$window_runs" --json "$BUILD/bench-window.json" "${older_window[@]}"
     window_args=(--window "$BUILD/bench-window.json")
 else
     say "no window bench in $BUILD/bench (a build without the window program): window not measured"

@@ -1,7 +1,7 @@
 // The system's file calls, written once per platform: bkwFileCalls_posix.cpp and
 // bkwFileCalls_win32.cpp, one of which CMakeLists.txt builds. Paths from text and as text, the
 // system's error texts and name rules, the savegame's look-up, open, seek and length, and where a
-// write to a path goes. The new file itself is bkwNewFile.h.
+// write to a path goes and what is there. The new file itself is bkwNewFile.h.
 #pragma once
 
 #include <cstdint>
@@ -57,7 +57,16 @@ std::int64_t Length(std::FILE* file);
 // --- Where a write goes -----------------------------------------------------------------------
 // Each call raises std::system_error with the system's error when it fails.
 
-enum class TEntryKind { Missing, File, Folder, Special };
+// What a directory entry is. Link only where the links are not followed (EntryAt).
+enum class TEntryKind { Missing, File, Folder, Link, Special };
+
+// Who owns a file, where files have owners that the system gives them (POSIX): a new file gets
+// the user and group of the process that makes it, a truncating write leaves them alone.
+struct TOwnership {
+    bool Known = false; // false on Windows, whose files have access lists instead
+    std::uint32_t User = 0;
+    std::uint32_t Group = 0;
+};
 
 // What a write to a path writes: the file its links lead to, which may not exist yet.
 struct TDestination {
@@ -65,11 +74,19 @@ struct TDestination {
     TEntryKind Kind = TEntryKind::Missing;
     const char* What = ""; // for Special: "a FIFO", ...
     std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of File, on POSIX
+    TOwnership Owner;                                                     // of File, on POSIX
 };
 
 // Follows the links at `path` to the entry a truncating write would write (a link whose target
 // does not exist leads to that target). A loop or more than 40 links is ELOOP.
 TDestination FollowLinks(const std::filesystem::path& path);
+
+// What the entry at `path` itself is, a link not followed: Missing only when nothing is there.
+TEntryKind EntryAt(const std::filesystem::path& path);
+
+// The current folder's path. A folder that has been removed while it was current is an error that
+// IsMissingFile takes for a missing file.
+std::filesystem::path CurrentFolder();
 
 // Why the user may not write the existing file `file`, or nothing when he may.
 std::error_code WriteAccess(const std::filesystem::path& file);

@@ -148,7 +148,8 @@ std::int64_t Length(std::FILE* file) {
 // --- Where a write goes -----------------------------------------------------------------------
 
 TDestination FollowLinks(const std::filesystem::path& path) {
-    TDestination destination{path};
+    TDestination destination;
+    destination.File = path;
     for (int links = 0;; ++links) {
         struct stat entry {};
         if (lstat(destination.File.c_str(), &entry) != 0) {
@@ -161,6 +162,7 @@ TDestination FollowLinks(const std::filesystem::path& path) {
                 destination.Kind = TEntryKind::File;
                 destination.Permissions = static_cast<std::filesystem::perms>(entry.st_mode) &
                                           std::filesystem::perms::all;
+                destination.Owner = {true, entry.st_uid, entry.st_gid};
             } else {
                 destination.Kind =
                     S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
@@ -172,6 +174,31 @@ TDestination FollowLinks(const std::filesystem::path& path) {
             ThrowErrno(ELOOP);
         destination.File = LinkTarget(destination.File);
     }
+}
+
+TEntryKind EntryAt(const std::filesystem::path& path) {
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) != 0) {
+        if (errno != ENOENT)
+            ThrowErrno(errno);
+        return TEntryKind::Missing;
+    }
+    if (S_ISLNK(entry.st_mode))
+        return TEntryKind::Link;
+    if (S_ISREG(entry.st_mode))
+        return TEntryKind::File;
+    return S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
+}
+
+std::filesystem::path CurrentFolder() {
+    // getcwd says ENOENT for a folder that has been removed.
+    std::vector<char> buffer(256);
+    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            ThrowErrno(errno);
+        buffer.resize(buffer.size() * 2);
+    }
+    return std::filesystem::path(buffer.data());
 }
 
 std::error_code WriteAccess(const std::filesystem::path& file) {

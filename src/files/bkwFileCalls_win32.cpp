@@ -29,23 +29,30 @@ HANDLE OpenToLookAt(const std::filesystem::path& path) {
                        FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// The text a call of the system's "buffer and size" kind gives: such a call returns the length
+// it wrote, or the size it needs where the buffer is too small, or 0 on failure.
+template <typename TCall> std::wstring TextOfTheSystem(TCall call) {
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
+        if (length == 0)
+            ThrowWin32(GetLastError());
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(length);
+    }
+}
+
 // The path the links at `path` end in, as the system names it.
 std::filesystem::path FinalPath(const std::filesystem::path& path) {
     const THandle file(OpenToLookAt(path));
     if (!file.IsOpen())
         ThrowWin32(GetLastError());
-    std::wstring final(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetFinalPathNameByHandleW(file.Get(), final.data(),
-                                                       static_cast<DWORD>(final.size()), 0);
-        if (length == 0)
-            ThrowWin32(GetLastError());
-        if (length < final.size()) {
-            final.resize(length);
-            return final;
-        }
-        final.resize(length);
-    }
+    return TextOfTheSystem([&](wchar_t* buffer, DWORD size) {
+        return GetFinalPathNameByHandleW(file.Get(), buffer, size, 0);
+    });
 }
 
 } // namespace
@@ -163,7 +170,8 @@ std::int64_t Length(std::FILE* file) {
 // --- Where a write goes -----------------------------------------------------------------------
 
 TDestination FollowLinks(const std::filesystem::path& path) {
-    TDestination destination{path};
+    TDestination destination;
+    destination.File = path;
     DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = GetLastError();
@@ -183,6 +191,25 @@ TDestination FollowLinks(const std::filesystem::path& path) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
     destination.What = destination.Kind == TEntryKind::Folder ? "a folder" : "";
     return destination;
+}
+
+TEntryKind EntryAt(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (IsMissingFile(Win32Code(error)))
+            return TEntryKind::Missing;
+        ThrowWin32(error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
+        return TEntryKind::Link;
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
+}
+
+std::filesystem::path CurrentFolder() {
+    // Windows keeps a process's current folder from being removed, so it is always there.
+    return TextOfTheSystem(
+        [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 std::error_code WriteAccess(const std::filesystem::path& file) {

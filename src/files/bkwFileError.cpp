@@ -5,7 +5,8 @@
 namespace bkw {
 
 std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + files::PathText(path) + "\"";
+    // With the platform's separators, whichever a path came with (Qt's dialogs give "C:/...").
+    return "\"" + files::PathText(std::filesystem::path(path).make_preferred()) + "\"";
 }
 
 std::string ErrorText(const std::error_code& error) {

@@ -43,7 +43,7 @@ public:
     using TFileError::TFileError;
 };
 
-// A path in quotes, for the errors' messages.
+// A path in quotes, for the errors' messages, with the platform's separators.
 std::string Quoted(const std::filesystem::path& path);
 
 // The system's text for an error, in UTF-8, without a closing full stop.

@@ -13,9 +13,9 @@ bool IsControlCharacter(char16_t c) {
     return c >= 1 && c <= 31;
 }
 
-// COM1 to COM9 and LPT1 to LPT9, and the superscript digits Windows takes for 1, 2 and 3.
+// COM0 to COM9 and LPT0 to LPT9, and the superscript digits Windows takes for 1, 2 and 3.
 bool IsPortNumber(char16_t digit) {
-    return (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
+    return (digit >= u'0' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
            digit == u'\u00B3';
 }
 

@@ -6,7 +6,7 @@
 namespace bkw::files {
 
 // A Windows file name: none of / \ : < > " | ? *, no character 1-31 or NUL, and not a device
-// name (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9, COM and LPT with a superscript 1, 2 or 3) in
+// name (CON, PRN, AUX, NUL, COM0-COM9, LPT0-LPT9, COM and LPT with a superscript 1, 2 or 3) in
 // any case, before the first dot and with the spaces at its end ignored. A colon would make
 // "C:name" a path on drive C.
 bool IsWindowsFileName(std::u16string_view name);

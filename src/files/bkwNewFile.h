@@ -4,6 +4,8 @@
 // error when it fails.
 #pragma once
 
+#include "files/bkwFileCalls.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -15,16 +17,33 @@ namespace bkw::files {
 using TNativeFile = std::intptr_t;
 inline constexpr TNativeFile NoNativeFile = -1;
 
-// A new file, open for writing. Until it is closed it is marked as a live run's (a lock on
-// POSIX, on Windows no sharing but for reading), so that RemoveStaleTemporaries never takes it.
+// A new file, open for writing, or the existing file itself, opened to be written over. Until it
+// is closed it is marked as a live run's (a lock on POSIX, on Windows no sharing but for
+// reading), so that RemoveStaleTemporaries never takes it and no other run writes it in place.
 struct TNewFile {
     TNativeFile File = NoNativeFile;
     std::filesystem::path Temporary; // its name; empty while it has none (Linux's O_TMPFILE)
+    bool InPlace = false;            // the existing file, which keeps its name
 };
 
 // Creates a new file in `folder`: unnamed where the system has unnamed files, unless `named`;
 // otherwise, and where it has none, under a fresh TemporaryName.
 TNewFile CreateNewFile(const std::filesystem::path& folder, bool named);
+
+// True for the errors of CreateNewFile that say the folder lets no new file in (no right to add
+// an entry to it), where a file already in it may still be written.
+bool RefusesNewFiles(const std::error_code& error);
+
+// Opens the existing file `file` to be written over, as a truncating write does: once it holds
+// the mark, emptied. It keeps its owner, group, mode and links. Waits a moment at most for
+// another run that writes it so; then that is the error.
+TNewFile OpenInPlace(const std::filesystem::path& file);
+
+// Gives the new file the owner and group a truncating write would leave the replaced file:
+// both where the process may, the group alone where it may only give that (a user's own groups).
+// False when the new file has neither the old owner nor the old group. Windows has no such
+// owners to give: always true.
+bool KeepOwnership(TNativeFile file, const TOwnership& ownership);
 
 // Writes up to `size` bytes and returns how many went, at least one.
 std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size);
@@ -37,10 +56,10 @@ void SetPermissions(TNativeFile file, std::filesystem::perms permissions);
 
 // Gives the new file the name `target` in the same folder. With `replace`, whatever file is at
 // `target` is replaced in one step; without it an entry at `target` is left alone and false is
-// returned, even one that appeared a moment ago.
+// returned, even one that appeared a moment ago. A file opened in place has its name: true.
 bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool replace);
 
-// Closes the file; one not placed is removed first. Never fails.
+// Closes the file; a new one not placed is removed first. Never fails.
 void CloseNewFile(TNewFile& file) noexcept;
 
 // Makes the entries of `folder` durable (a file system that cannot sync a folder is no error).

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -22,6 +24,11 @@ namespace {
 // How often a fresh temporary name is tried before giving up.
 constexpr int NameAttempts = 100;
 
+// A mark another run holds is tried for this often, this far apart, before that is the error:
+// 2 s, longer than any write of a search file takes.
+constexpr int MarkAttempts = 200;
+constexpr auto MarkPause = std::chrono::milliseconds(10);
+
 // True when `path` is still the directory entry of the file open as `fd`.
 bool IsEntryOf(int fd, const std::filesystem::path& path) {
     struct stat held {};
@@ -36,14 +43,18 @@ bool NoLocks(int error) {
 }
 
 // Marks `fd` as a live run's file: the exclusive lock, which RemoveIfStale must get before it
-// removes anything. Waits while such a removal holds it. Where there are no locks, there is no
-// removal either.
+// removes anything, and a run writing the file in place before it writes. Waits, a bounded
+// while, as long as another such run or a removal holds it. Where there are no locks, there is
+// no removal either.
 void MarkLive(int fd) {
-    while (flock(fd, LOCK_EX) != 0) {
+    for (int attempt = 1; flock(fd, LOCK_EX | LOCK_NB) != 0; ++attempt) {
         if (NoLocks(errno))
             return;
-        if (errno != EINTR)
+        if (errno != EWOULDBLOCK && errno != EINTR)
             ThrowErrno(errno);
+        if (attempt == MarkAttempts)
+            ThrowErrno(EWOULDBLOCK);
+        std::this_thread::sleep_for(MarkPause);
     }
 }
 
@@ -173,6 +184,58 @@ TNewFile CreateNewFile(const std::filesystem::path& folder, bool named) {
     return CreateNamed(folder);
 }
 
+bool RefusesNewFiles(const std::error_code& error) {
+    return error == std::errc::permission_denied || error == std::errc::operation_not_permitted;
+}
+
+TNewFile OpenInPlace(const std::filesystem::path& file) {
+    // The links are followed already: one put at the name since is not written through, and a
+    // FIFO put there since does not hold the open.
+    const int fd = open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        ThrowErrno(errno);
+    try {
+        struct stat status {};
+        if (fstat(fd, &status) != 0)
+            ThrowErrno(errno);
+        if (!S_ISREG(status.st_mode))
+            ThrowErrno(EINVAL);
+        MarkLive(fd);
+        if (ftruncate(fd, 0) != 0)
+            ThrowErrno(errno);
+    } catch (...) {
+        close(fd);
+        throw;
+    }
+    return {fd, {}, true};
+}
+
+bool KeepOwnership(TNativeFile file, const TOwnership& ownership) {
+    const int fd = static_cast<int>(file);
+    const auto owners = [fd] {
+        struct stat status {};
+        if (fstat(fd, &status) != 0)
+            ThrowErrno(errno);
+        return status;
+    };
+    // EPERM: not the process's to give; EINVAL: a user or group its namespace has not.
+    const auto refused = [] { return errno == EPERM || errno == EINVAL; };
+    if (!ownership.Known)
+        return true;
+    const struct stat made = owners();
+    if (made.st_uid == ownership.User && made.st_gid == ownership.Group)
+        return true;
+    if (fchown(fd, ownership.User, ownership.Group) == 0)
+        return true;
+    if (!refused())
+        ThrowErrno(errno);
+    if (made.st_gid != ownership.Group &&
+        fchown(fd, static_cast<uid_t>(-1), ownership.Group) != 0 && !refused())
+        ThrowErrno(errno);
+    const struct stat kept = owners();
+    return kept.st_uid == ownership.User || kept.st_gid == ownership.Group;
+}
+
 std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size) {
     for (;;) {
         const ssize_t written = ::write(static_cast<int>(file), data, size);
@@ -198,6 +261,8 @@ void SetPermissions(TNativeFile file, std::filesystem::perms permissions) {
 
 bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool replace) {
     const int fd = static_cast<int>(file.File);
+    if (file.InPlace)
+        return true;
     if (file.Temporary.empty()) {
         if (!replace) {
             const int error = LinkUnnamed(fd, target);

@@ -58,6 +58,33 @@ TNewFile CreateNewFile(const std::filesystem::path& folder, bool) {
     ThrowWin32(ERROR_FILE_EXISTS);
 }
 
+bool RefusesNewFiles(const std::error_code& error) {
+    return error == Win32Code(ERROR_ACCESS_DENIED);
+}
+
+TNewFile OpenInPlace(const std::filesystem::path& file) {
+    // Shared for reading only, as a new file is: a run that writes it in place meanwhile holds it
+    // a moment, and then the open is tried again. Emptied as it opens.
+    for (int attempt = 1;; ++attempt) {
+        const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                          TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle != INVALID_HANDLE_VALUE) {
+            if (GetFileType(handle) == FILE_TYPE_DISK)
+                return {reinterpret_cast<TNativeFile>(handle), {}, true};
+            CloseHandle(handle);
+            ThrowWin32(ERROR_INVALID_FUNCTION);
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_SHARING_VIOLATION || attempt == ReplaceAttempts)
+            ThrowWin32(error);
+        Sleep(ReplacePause);
+    }
+}
+
+bool KeepOwnership(TNativeFile, const TOwnership&) {
+    return true;
+}
+
 std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size) {
     const DWORD part = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
     DWORD written = 0;
@@ -76,6 +103,8 @@ void FlushFile(TNativeFile file) {
 void SetPermissions(TNativeFile, std::filesystem::perms) {}
 
 bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool replace) {
+    if (file.InPlace)
+        return true;
     // Renamed through the open handle: from the first byte to the new name nobody else can
     // touch the file.
     for (int attempt = 1;; ++attempt) {

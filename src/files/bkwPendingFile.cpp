@@ -42,13 +42,46 @@ TPendingFile::TPendingFile(const fs::path& target, bool replacing)
         if (const std::error_code denied = WriteAccess(FDestination))
             throw WriteError("replace", target, denied);
 
-    const fs::path folder = FolderOf(FDestination);
-    RemoveStaleTemporaries(folder);
-    FFile = AsWriteError("create", target,
-                         [&] { return CreateNewFile(folder, PendingFileSeams().NamedOnly); });
-    if (replacingAFile && destination.Permissions != fs::perms::unknown)
-        AsWriteError("create", target,
-                     [&] { SetPermissions(FFile.File, destination.Permissions); });
+    RemoveStaleTemporaries(FolderOf(FDestination));
+    const std::string_view action = replacingAFile ? "replace" : "create";
+    FFile =
+        AsWriteError(action, target, [&] { return NewFileBeside(destination, replacingAFile); });
+    try {
+        if (replacingAFile && !FFile.InPlace)
+            AsWriteError(action, target, [&] { KeepWhatATruncatingWriteKeeps(destination); });
+    } catch (...) {
+        CloseNewFile(FFile);
+        throw;
+    }
+}
+
+// The new file in the destination's folder; the existing file itself where that folder lets no
+// new file in, as a truncating write would still write it.
+TNewFile TPendingFile::NewFileBeside(const TDestination& destination, bool replacingAFile) {
+    const fs::path folder = FolderOf(destination.File);
+    try {
+        if (PendingFileSeams().BeforeCreate)
+            PendingFileSeams().BeforeCreate(folder);
+        return CreateNewFile(folder, PendingFileSeams().NamedOnly);
+    } catch (const std::system_error& error) {
+        if (!replacingAFile || !RefusesNewFiles(error.code()))
+            throw;
+    }
+    return OpenInPlace(destination.File);
+}
+
+// The replaced file's owner and group, then its permission bits (a change of owner clears the
+// set-user-ID bits). Where the new file can take neither owner nor group, it is given up for the
+// existing file, written in place: so the file stays its owner's, and whoever could read or
+// write it still can.
+void TPendingFile::KeepWhatATruncatingWriteKeeps(const TDestination& destination) {
+    if (!KeepOwnership(FFile.File, destination.Owner)) {
+        CloseNewFile(FFile);
+        FFile = OpenInPlace(destination.File);
+        return;
+    }
+    if (destination.Permissions != fs::perms::unknown)
+        SetPermissions(FFile.File, destination.Permissions);
 }
 
 TPendingFile::~TPendingFile() {
@@ -71,10 +104,17 @@ bool TPendingFile::Place() {
         PendingFileSeams().BeforePlace();
     const std::string_view action = FReplacing ? "replace" : "create";
     if (!AsWriteError(action, FTarget,
-                      [&] { return PlaceNewFile(FFile, FDestination, FReplacing); }))
+                      [&] { return PlaceNewFile(FFile, FDestination, FReplacing); })) {
+        if (PendingFileSeams().AfterPlaceRefused)
+            PendingFileSeams().AfterPlaceRefused();
         return false;
-    // The name is the file's now: the handle goes, and with it the mark of a live file.
+    }
+    // The name is the file's now: the handle goes, and with it the mark of a live file. A file
+    // written in place kept its entry, which needs no sync.
+    const bool inPlace = FFile.InPlace;
     CloseNewFile(FFile);
+    if (inPlace)
+        return true;
     const auto& sync = PendingFileSeams().SyncFolder;
     const fs::path folder = FolderOf(FDestination);
     if (const std::error_code error = sync ? sync(folder) : SyncFolder(folder))

@@ -6,11 +6,8 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <new>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace bkw {
@@ -40,28 +37,16 @@ struct TSearchCriteria {
     std::array<bool, RoleCount> Positions{};
 };
 
-// An allocator that leaves the elements a resize adds unset, as the matching pass writes each
-// position it keeps before anything reads it. Elements made with a value are made as usual.
-template <typename T> struct TUnsetOnResize : std::allocator<T> {
-    template <typename U> struct rebind { using other = TUnsetOnResize<U>; };
-    TUnsetOnResize() = default;
-    template <typename U> TUnsetOnResize(const TUnsetOnResize<U>&) noexcept {}
-
-    template <typename U> void construct(U* place) noexcept { ::new (static_cast<void*>(place)) U; }
-    template <typename U, typename... TArgs> void construct(U* place, TArgs&&... args) {
-        ::new (static_cast<void*>(place)) U(std::forward<TArgs>(args)...);
-    }
-};
-
 // Staff positions of the matches, ascending and without repeats.
-using TFoundStaff = std::vector<std::int32_t, TUnsetOnResize<std::int32_t>>;
+using TFoundStaff = std::vector<std::int32_t>;
 
 // A limit text: leading spaces, an optional sign, then decimal digits to the end. Anything else,
 // an empty text or a value outside the signed 32-bit range gives `fallback`.
 std::int32_t ParseLimit(std::string_view text, std::int32_t fallback);
 
 // Rebuilds `foundStaff` with every staff position that is a player meeting all criteria that
-// are switched on, in staff-table order. Returns true when at least one matched.
+// are switched on, in staff-table order. Returns true when at least one matched. Raises
+// std::bad_alloc when `foundStaff` cannot grow; it is then empty.
 bool CollectMatches(const TSearchCriteria& criteria, const TcmNations& nations,
                     const TcmStaffs& staffs, TFoundStaff& foundStaff);
 

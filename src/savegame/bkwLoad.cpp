@@ -23,6 +23,7 @@ TLoadResult LoadSaveGame(const std::filesystem::path& path, const TLoadProgress&
 
     TSaveStream SaveStream = OpenSaveGame(path);
     std::uint8_t formatWord[4];
+    SaveStream.Seek(FormatWordOffset);
     SaveStream.ReadExact(formatWord, sizeof formatWord, "the format word");
     if (LoadI32(formatWord) != UncompressedFormat) {
         result.Outcome = TLoadOutcome::loCompressed;

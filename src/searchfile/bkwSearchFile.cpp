@@ -77,36 +77,56 @@ std::string ShownName(const fs::path& name) {
     return shown;
 }
 
+// Runs a look-up of the file layer; a system error it raises becomes the TWriteError of creating
+// `target`.
+template <typename TLookUp> auto LookedUp(const fs::path& target, TLookUp&& lookUp) {
+    try {
+        return lookUp();
+    } catch (const std::system_error& error) {
+        throw WriteError("create", target, error.code());
+    }
+}
+
+// Where "search" should be, for the messages: in the current folder, named.
+std::string InTheCurrentFolder(const fs::path& target) {
+    try {
+        return "in " + Quoted(files::CurrentFolder());
+    } catch (const std::system_error& error) {
+        if (files::IsMissingFile(error.code()))
+            throw WriteError("create", target, "the current folder has been deleted");
+        throw WriteError("create", target,
+                         "the current folder cannot be found (" + ErrorText(error.code()) + ")");
+    }
+}
+
 // Raises the error for a "search" that is missing or is not a folder.
 void CheckSearchDirectory(const fs::path& target) {
-    std::error_code error;
-    const fs::file_status folder = fs::status(target.parent_path(), error);
-    if (fs::is_directory(folder))
+    const files::TEntryKind folder =
+        LookedUp(target, [&] { return files::FollowLinks(target.parent_path()).Kind; });
+    if (folder == files::TEntryKind::Folder)
         return;
-    if (folder.type() == fs::file_type::none)
-        throw WriteError("create", target, error);
-    const std::string where = Quoted(fs::current_path(error));
-    if (fs::exists(folder))
-        throw WriteError("create", target, "\"search\" in " + where + " is not a directory");
-    throw WriteError("create", target, "the directory \"search\" does not exist in " + where);
+    const std::string where = InTheCurrentFolder(target);
+    if (folder != files::TEntryKind::Missing)
+        throw WriteError("create", target, "\"search\" " + where + " is not a directory");
+    throw WriteError("create", target, "the directory \"search\" does not exist " + where);
 }
 
 // True when a directory entry of any kind is at `target`, a dangling or looping link too: the
 // user must agree before it is replaced. A folder is refused.
 bool EntryExists(const fs::path& target) {
-    std::error_code error;
-    const fs::file_status entry = fs::symlink_status(target, error);
-    switch (entry.type()) {
-    case fs::file_type::not_found:
+    switch (LookedUp(target, [&] { return files::EntryAt(target); })) {
+    case files::TEntryKind::Missing:
         return false;
-    case fs::file_type::none:
-        throw WriteError("create", target, error);
-    case fs::file_type::directory:
+    case files::TEntryKind::Folder:
         throw WriteError("create", target, "it is a folder, not a file");
     default:
         return true;
     }
 }
+
+// How often the file is written afresh when an entry appears at the path and is gone again by
+// the time it is looked at: past that, the question.
+constexpr int PlaceAttempts = 2;
 
 } // namespace
 
@@ -202,14 +222,15 @@ bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::u
     if (replace && !agreed())
         return false;
 
-    for (int round = 0;; ++round) {
+    for (int attempt = 1;; ++attempt) {
         files::TPendingFile file(path, replace);
         file.Write(bytes.data(), bytes.size());
         if (file.Place())
             break;
         // An entry appeared at the path since it was looked at, and the user has not agreed
-        // to replace it: ask now. A folder is refused; an entry gone again gets one more try.
-        if (EntryExists(path) || round > 0) {
+        // to replace it: ask now. A folder is refused; an entry gone again gets another try,
+        // up to the bound. Once the user agrees, the file replaces whatever is there.
+        if (EntryExists(path) || attempt == PlaceAttempts) {
             if (!agreed())
                 return false;
             replace = true;

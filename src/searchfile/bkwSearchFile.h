@@ -92,11 +92,11 @@ bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::u
 
 // Writes the search file named `name` into ./search/, asking before it replaces any directory
 // entry at its path (a folder there is an error). The bytes go where a truncating write would put
-// them, only atomically (files::TPendingFile): through a link into the file it leads to, which
-// keeps its permission bits; an existing file the user may not write is refused. The file is
-// written unseen and given its name only when complete; an entry that appears at the path
-// meanwhile is not replaced unless the user agrees then. Returns false when the user declined to
-// overwrite. Raises TWriteError on any failure. The messages are UTF-8.
+// them, atomically where the system allows (files::TPendingFile): through a link into the file it
+// leads to, which keeps its permission bits, owner and group; an existing file the user may not
+// write is refused. The file is written unseen and given its name only when complete; an entry
+// that appears at the path meanwhile is not replaced unless the user agrees then. Returns false
+// when the user declined to overwrite. Raises TWriteError on any failure. The messages are UTF-8.
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                      const TSearchFilePrompts& prompts);

@@ -1,5 +1,6 @@
 // Paths that name something other than a file: the load ends at once with the open error, which
 // says what the path names, and never waits (a FIFO without a writer would block a plain open).
+// The devices are nodes made in the test's own folder (as root), never the machine's.
 #include "SaveGameBuilder.h"
 #include "cli/bkwSearchCommand.h"
 #include "savegame/bkwLoad.h"
@@ -12,6 +13,7 @@
 
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -21,7 +23,7 @@ namespace fs = std::filesystem;
 
 struct TSpecialCase {
     const char* Label;
-    // Makes the thing in `dir` and returns its path.
+    // Makes the thing in `dir` and returns its path; an empty one where it cannot be made here.
     std::function<fs::path(const fs::path& dir)> Make;
     std::string Named; // "a FIFO", ...
 };
@@ -49,6 +51,14 @@ fs::path MakeSocket(const fs::path& dir) {
     return path;
 }
 
+// A node of the character device `major`:`minor` (Linux's null device is 1:3, zero 1:5).
+std::function<fs::path(const fs::path&)> MakeDevice(unsigned major, unsigned minor) {
+    return [=](const fs::path& dir) {
+        const fs::path path = dir / "device.sav";
+        return mknod(path.c_str(), S_IFCHR | 0666, makedev(major, minor)) == 0 ? path : fs::path();
+    };
+}
+
 fs::path MakeFolder(const fs::path& dir) {
     fs::create_directory(dir / "folder.sav");
     return dir / "folder.sav";
@@ -56,11 +66,18 @@ fs::path MakeFolder(const fs::path& dir) {
 
 class NotASaveGameFile : public ::testing::TestWithParam<TSpecialCase> {
 protected:
+    void SetUp() override {
+        Path = GetParam().Make(Dir.Path());
+        if (Path.empty())
+            GTEST_SKIP() << "cannot make a device node here";
+    }
+
     bkwtest::TTempDir Dir;
+    fs::path Path;
 };
 
 TEST_P(NotASaveGameFile, IsTheOpenErrorSayingWhatItIs) {
-    const fs::path path = GetParam().Make(Dir.Path());
+    const fs::path& path = Path;
     bkw::TcmNations nations;
     bkw::TcmStaffs staffs;
     try {
@@ -73,7 +90,7 @@ TEST_P(NotASaveGameFile, IsTheOpenErrorSayingWhatItIs) {
 }
 
 TEST_P(NotASaveGameFile, EndsTheCommandLineToolWithExitThree) {
-    const fs::path path = GetParam().Make(Dir.Path());
+    const fs::path& path = Path;
     std::istringstream in;
     std::ostringstream out, err;
     const bkw::cli::TConsole console{out, err, in, false};
@@ -84,14 +101,14 @@ TEST_P(NotASaveGameFile, EndsTheCommandLineToolWithExitThree) {
         << err.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, NotASaveGameFile,
-                         ::testing::Values(TSpecialCase{"Fifo", &MakeFifo, "a FIFO"},
-                                           TSpecialCase{"Socket", &MakeSocket, "a socket"},
-                                           TSpecialCase{"CharacterDevice",
-                                                        [](const fs::path&) { return "/dev/zero"; },
-                                                        "a character device"},
-                                           TSpecialCase{"Folder", &MakeFolder, "a folder"}),
-                         [](const auto& test) { return std::string(test.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Paths, NotASaveGameFile,
+    ::testing::Values(TSpecialCase{"Fifo", &MakeFifo, "a FIFO"},
+                      TSpecialCase{"Socket", &MakeSocket, "a socket"},
+                      TSpecialCase{"ZeroDevice", MakeDevice(1, 5), "a character device"},
+                      TSpecialCase{"NullDevice", MakeDevice(1, 3), "a character device"},
+                      TSpecialCase{"Folder", &MakeFolder, "a folder"}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // A regular file the kernel makes up as it is read: the open succeeds and the read fails.
 TEST(NotASaveGameFile, ProcSelfMemIsAReadError) {

@@ -20,14 +20,16 @@ TEST_P(WindowsRefuses, TheName) {
 }
 
 // Characters no Windows file name holds, a colon (drive letters), control characters, and the
-// device names before the first dot in any case, spaces before the dot ignored.
+// device names before the first dot in any case, spaces before the dot ignored; COM0 and LPT0
+// among them, as Windows' documentation lists them.
 INSTANTIATE_TEST_SUITE_P(Names, WindowsRefuses,
                          ::testing::Values(u"a/b", u"a\\b", u"C:list", u"a<b", u"a>b", u"a\"b",
                                            u"a|b", u"a?b", u"a*b", std::u16string(u"a\0b", 3),
                                            u"a\x01", u"tab\tname", u"a\x1f", u"con", u"CON",
                                            u"Con.list", u"con .list", u"prn", u"aux", u"Nul",
-                                           u"nul.x.y", u"com1", u"COM9", u"lpt1", u"Lpt9",
-                                           u"com\u00b9", u"lpt\u00b2", u"LPT\u00b3"));
+                                           u"nul.x.y", u"com0", u"COM0.list", u"com1", u"COM9",
+                                           u"lpt0", u"LPT0 ", u"lpt1", u"Lpt9", u"com\u00b9",
+                                           u"lpt\u00b2", u"LPT\u00b3"));
 
 class WindowsTakes : public ::testing::TestWithParam<std::u16string> {};
 
@@ -37,7 +39,7 @@ TEST_P(WindowsTakes, TheName) {
 
 // ".pls" follows every name, so "." and ".." are plain; the others only look like devices.
 INSTANTIATE_TEST_SUITE_P(Names, WindowsTakes,
-                         ::testing::Values(u"", u".", u"..", u"console", u"com10", u"com0", u"lpt",
+                         ::testing::Values(u"", u".", u"..", u"console", u"com10", u"lpt00", u"lpt",
                                            u"nul-list", u"auxiliary", u"xcon", u"com\u00b4",
                                            u"\u0418\u0433\u0440\u043e\u043a\u0438", u"a\x7f"));
 

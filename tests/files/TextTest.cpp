@@ -31,19 +31,25 @@ TEST_P(WellFormedText, ConvertsBothWaysUnchanged) {
 
 INSTANTIATE_TEST_SUITE_P(
     Text, WellFormedText,
-    ::testing::Values(TPairCase{"Empty", "", u""},
-                      TPairCase{"Ascii", "search/a b.pls", u"search/a b.pls"},
-                      TPairCase{"TwoBytes",
-                                "\xc3\x91"
-                                "and\xc3\xba",
-                                u"\u00d1and\u00fa"},
-                      TPairCase{"ThreeBytes", "\xe9\x80\x89\xe6\x89\x8b", u"\u9009\u624b"},
-                      TPairCase{"Cyrillic", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd",
-                                u"\u0418\u0432\u0430\u043d"},
-                      TPairCase{"SurrogatePair", "\xf0\x9f\x98\x80", u"\U0001F600"},
-                      TPairCase{"Highest", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
-                      TPairCase{"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
-                      TPairCase{"FullwidthDigits", "\xef\xbc\x92\xef\xbc\x90", u"\uFF12\uFF10"}),
+    ::testing::Values(
+        TPairCase{"Empty", "", u""}, TPairCase{"Ascii", "search/a b.pls", u"search/a b.pls"},
+        TPairCase{"TwoBytes",
+                  "\xc3\x91"
+                  "and\xc3\xba",
+                  u"\u00d1and\u00fa"},
+        TPairCase{"ThreeBytes", "\xe9\x80\x89\xe6\x89\x8b", u"\u9009\u624b"},
+        TPairCase{"Cyrillic", "\xd0\x98\xd0\xb2\xd0\xb0\xd0\xbd", u"\u0418\u0432\u0430\u043d"},
+        TPairCase{"SurrogatePair", "\xf0\x9f\x98\x80", u"\U0001F600"},
+        TPairCase{"Highest", "\xf4\x8f\xbf\xbf", u"\U0010FFFF"},
+        TPairCase{"EmbeddedNul", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        TPairCase{"FullwidthDigits", "\xef\xbc\x92\xef\xbc\x90", u"\uFF12\uFF10"},
+        // Each end of each length of sequence, and around the surrogates.
+        TPairCase{"U007F", "\x7f", u"\u007F"}, TPairCase{"U0080", "\xc2\x80", u"\u0080"},
+        TPairCase{"U07FF", "\xdf\xbf", u"\u07FF"}, TPairCase{"U0800", "\xe0\xa0\x80", u"\u0800"},
+        TPairCase{"UD7FF", "\xed\x9f\xbf", u"\uD7FF"},
+        TPairCase{"UE000", "\xee\x80\x80", u"\uE000"},
+        TPairCase{"UFFFF", "\xef\xbf\xbf", u"\uFFFF"},
+        TPairCase{"U10000", "\xf0\x90\x80\x80", u"\U00010000"}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 class MalformedUtf8 : public ::testing::TestWithParam<TPairCase> {};

@@ -199,8 +199,8 @@ TEST_P(CollectMatchesDifferential, FindsWhatThePlainLoopFinds) {
     }
 }
 
-// Small tables for the ends of the passes, lengths around the prefetch distances (16 and 32
-// candidates ahead), tables without nations or players, and a few large ones.
+// Small tables for the ends of the pass, tables without nations or players, and a few large
+// ones.
 const TTableShape Shapes[] = {
     {1, 5, 0, 0},        {2, 0, 40, 30},          {3, 4, 25, 0},     {4, 1, 1, 1},
     {5, 3, 15, 10},      {6, 3, 16, 12},          {7, 3, 17, 12},    {8, 6, 31, 20},

@@ -1,5 +1,6 @@
 // The load sequence: outcomes, table bounds, errors and what a load leaves behind.
 #include "SaveGameBuilder.h"
+#include "files/bkwFileCalls.h"
 #include "savegame/bkwLoad.h"
 
 #include <gtest/gtest.h>
@@ -395,6 +396,83 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   4, 0, 3}),
     [](const auto& test) { return std::string(test.param.Name); });
+
+// A table above the size that goes to whole huge pages, and not a multiple of one (2 MiB):
+// 50,000 staff are 5,500,000 bytes. Every record arrives, the last one too.
+TEST_F(LoadSaveGame, LargeTableLoadsToItsLastRecord) {
+    constexpr std::size_t StaffCount = 50'000;
+    static_assert(StaffCount * 110 > (std::size_t{4} << 20) &&
+                  StaffCount * 110 % (std::size_t{2} << 20) != 0);
+    TSaveGameBuilder builder;
+    builder.AddNation("Wales");
+    for (std::size_t i = 0; i < StaffCount; ++i)
+        builder.AddStaff({.Age = static_cast<std::uint16_t>(16 + i % 30), .PlayerIndex = -1});
+    ASSERT_EQ(Load(Write(builder)).Outcome, TLoadOutcome::loLoaded);
+    ASSERT_EQ(Staffs.StaffItems.size(), StaffCount);
+    EXPECT_EQ(Staffs.StaffItems.back().Bytes, builder.Staff.back().Bytes);
+    EXPECT_EQ(Staffs.StaffItems[StaffCount / 2].Bytes, builder.Staff[StaffCount / 2].Bytes);
+}
+
+// The paths in the messages have the platform's separators, whichever the path came with: Qt's
+// open dialog gives "C:/Users/...". On POSIX a backslash is a letter of a name, and stays.
+struct TPathCase {
+    const char* Label;
+    std::string Given;    // below the test's folder, as the program is given it
+    std::string Expected; // the same, as the message names it
+    bool Empty;           // an empty file, the read error; a folder, the open error, otherwise
+};
+
+void PrintTo(const TPathCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class PathInTheMessage : public LoadSaveGame, public ::testing::WithParamInterface<TPathCase> {};
+
+TEST_P(PathInTheMessage, HasThePlatformsSeparators) {
+    const TPathCase& c = GetParam();
+    std::filesystem::create_directories(Dir / "sub" / "deeper");
+    const std::filesystem::path made =
+        bkwtest::Utf8Path(bkw::files::PathText(Dir.Path()) + "/" + c.Expected);
+    if (c.Empty)
+        bkwtest::WriteFileBytes(made, {});
+    else
+        std::filesystem::create_directory(made);
+    // Given as a dialog gives it: the test's own folder with slashes too.
+    const char separator = static_cast<char>(std::filesystem::path::preferred_separator);
+    std::string given = bkw::files::PathText(Dir.Path());
+    std::replace(given.begin(), given.end(), separator, '/');
+    given += "/" + c.Given;
+    const std::string expected =
+        "\"" + bkw::files::PathText(Dir.Path()) + separator + c.Expected + "\"";
+
+    try {
+        Load(bkwtest::Utf8Path(given));
+        ADD_FAILURE() << "loaded " << given;
+    } catch (const bkw::TFileError& error) {
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind(c.Empty ? "Stream read error in " + expected + ": "
+                                        : "Cannot open file " + expected +
+                                              ": it is a folder, not a savegame.",
+                                0),
+                  0u)
+            << message;
+    }
+}
+
+std::vector<TPathCase> PathCases() {
+#ifdef _WIN32
+    return {{"FolderGivenWithSlashes", "sub/deeper/folder.sav", "sub\\deeper\\folder.sav", false},
+            {"FileGivenWithSlashes", "sub/empty.sav", "sub\\empty.sav", true},
+            {"GivenWithBoth", "sub\\deeper/empty.sav", "sub\\deeper\\empty.sav", true}};
+#else
+    return {{"FolderGivenWithSlashes", "sub/deeper/folder.sav", "sub/deeper/folder.sav", false},
+            {"FileGivenWithSlashes", "sub/empty.sav", "sub/empty.sav", true},
+            {"BackslashInAName", "sub/a\\b.sav", "sub/a\\b.sav", true}};
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, PathInTheMessage, ::testing::ValuesIn(PathCases()),
+                         [](const auto& test) { return std::string(test.param.Label); });
 
 TEST_F(LoadSaveGame, EmptyNationTableGivesNoNames) {
     TSaveGameBuilder builder;

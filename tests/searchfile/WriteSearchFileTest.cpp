@@ -6,22 +6,32 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 #include <tuple>
 #include <vector>
 
 #ifdef __linux__
 #include <csignal>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #endif
 #ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -57,14 +67,29 @@ struct TRecordingDialogs {
     }
 };
 
+fs::path MadeFolder(const fs::path& path) {
+    fs::create_directory(path);
+    return path;
+}
+
 class WriteSearchFile : public testing::Test {
 protected:
     bkwtest::TTempDir Dir;
-    bkwtest::TCurrentDir InDir{Dir.Path()};
+    // The working folder lies one below the test's own, so that a path resolved from the wrong
+    // folder ("../outside" from here rather than from search/) still lands inside the test's.
+    const fs::path Work = MadeFolder(Dir / "work");
+    bkwtest::TCurrentDir InDir{Work};
     TRecordingDialogs Dialogs;
     const bkw::TcmStaffs Staffs = bkwtest::TwoPlayerStaffs();
 
-    void SetUp() override { fs::create_directory("search"); }
+    void SetUp() override {
+        fs::create_directory("search");
+#ifndef _WIN32
+        // Open to the user the tests become, whatever the umask.
+        fs::permissions(Dir.Path(), static_cast<fs::perms>(0755));
+        fs::permissions(Work, static_cast<fs::perms>(0755));
+#endif
+    }
 
     bool Write(const fs::path& name, TSearchFileKind kind = TSearchFileKind::skPlayerSearch) {
         return bkw::WriteSearchFile(kind, name, bkwtest::TwoPlayersFound, Staffs, Dialogs.Seam());
@@ -207,42 +232,6 @@ TEST_F(WriteSearchFile, WriteFailingPartWayKeepsTheOldFile) {
 #endif
 }
 
-#ifndef _WIN32
-// In a child: 0 when the write failed and left the old file as the only entry. Root may write in
-// any folder, so as root the child first becomes "nobody".
-[[noreturn]] void
-WriteAsNobodyIntoAReadOnlyFolder(const std::function<std::optional<std::string>()>& write,
-                                 const std::vector<std::string>& messages) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-        std::_Exit(2);
-    const std::optional<std::string> error = write();
-    std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
-    const bool kept = error && messages.empty() &&
-                      bkwtest::ReadFileBytes("search/x.pls") == OldBytes &&
-                      Listing("search") == std::set<std::string>{"x.pls"};
-    std::_Exit(kept ? 0 : 1);
-}
-#endif
-
-TEST_F(WriteSearchFile, ReadOnlySearchDirectoryIsAnError) {
-#ifndef _WIN32
-    // The file itself may be written by all: only the folder refuses.
-    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
-    fs::permissions("search/x.pls", static_cast<fs::perms>(0666));
-    fs::permissions("search", fs::perms::owner_read | fs::perms::owner_exec |
-                                  fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
-    Dialogs.Answer = true;
-    EXPECT_EXIT(
-        WriteAsNobodyIntoAReadOnlyFolder([this] { return WriteError("x"); }, Dialogs.Messages),
-        ::testing::ExitedWithCode(0), "Cannot create file \"search/x\\.pls\": Permission denied");
-    fs::permissions("search", fs::perms::owner_write, fs::perm_options::add);
-    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
-#else
-    GTEST_SKIP() << "needs POSIX directory permissions";
-#endif
-}
-
 TEST_F(WriteSearchFile, FolderAtThePathIsAnErrorWithoutAQuestion) {
     fs::create_directory("search/x.pls");
     const std::optional<std::string> error = WriteError("x");
@@ -265,6 +254,64 @@ TEST_F(WriteSearchFile, PlainFileNamedSearchIsNotADirectory) {
     ExpectNoDialogs();
     EXPECT_EQ(bkwtest::ReadFileBytes("search"), OldBytes);
 }
+
+// A current folder removed while the program runs in it: the message says so, rather than naming
+// an empty folder. Windows keeps a process's current folder from being removed.
+TEST_F(WriteSearchFile, DeletedCurrentFolderIsNamedAsSuch) {
+    const bkwtest::TCurrentDir inGone(MadeFolder(Dir / "gone"));
+    std::error_code removed;
+    fs::remove(Dir / "gone", removed);
+    if (removed)
+        GTEST_SKIP() << "the system keeps the current folder: " << removed.message();
+    EXPECT_EQ(WriteError("x"), "Cannot create file " + std::string("\"search") +
+                                   static_cast<char>(fs::path::preferred_separator) +
+                                   "x.pls\": the current folder has been deleted.");
+    ExpectNoDialogs();
+}
+
+// The paths in the messages have the platform's separators: "search\x.pls" and "C:\..." on
+// Windows.
+struct TSaveErrorCase {
+    const char* Label;
+    std::function<void()> Make; // in the working folder, which holds an empty "search"
+    std::string Reason;         // after "Cannot create file "search<separator>x.pls": "; the
+                                // current folder's path in quotes replaces "<here>"
+};
+
+void PrintTo(const TSaveErrorCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class SaveErrorPath : public WriteSearchFile, public testing::WithParamInterface<TSaveErrorCase> {};
+
+TEST_P(SaveErrorPath, HasThePlatformsSeparators) {
+    GetParam().Make();
+    const std::string separator(1, static_cast<char>(fs::path::preferred_separator));
+    const std::string other = separator == "/" ? "\\" : "/";
+    const std::string here = "\"" + bkw::files::PathText(Work) + "\"";
+    std::string reason = GetParam().Reason;
+    if (const std::size_t at = reason.find("<here>"); at != std::string::npos)
+        reason.replace(at, 6, here);
+
+    const std::optional<std::string> error = WriteError("x");
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, "Cannot create file \"search" + separator + "x.pls\": " + reason);
+    EXPECT_EQ(error->find(other), std::string::npos) << *error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, SaveErrorPath,
+    testing::Values(TSaveErrorCase{"MissingSearchFolder", [] { fs::remove("search"); },
+                                   "the directory \"search\" does not exist in <here>."},
+                    TSaveErrorCase{"FileNamedSearch",
+                                   [] {
+                                       fs::remove("search");
+                                       bkwtest::WriteFileBytes("search", OldBytes);
+                                   },
+                                   "\"search\" in <here> is not a directory."},
+                    TSaveErrorCase{"FolderAtThePath", [] { fs::create_directory("search/x.pls"); },
+                                   "it is a folder, not a file."}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Each way of making the new file --------------------------------------------------------
 
@@ -409,6 +456,80 @@ INSTANTIATE_TEST_SUITE_P(Writes, EntryAppearing,
                          }),
                          CaseName<EntryAppearing::ParamType>);
 
+// A new file that cannot be made (here the seam gives the system's "no space"): the message says
+// "replace" where a file exists at the name, and "create" where none does.
+struct TCreationCase {
+    const char* Label;
+    bool Existing;
+    const char* Action;
+};
+
+void PrintTo(const TCreationCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class NewFileNotMade : public EachNewFile<TCreationCase> {};
+
+TEST_P(NewFileNotMade, SaysReplaceForAFileThatExists) {
+    const std::error_code full = std::make_error_code(std::errc::no_space_on_device);
+    Seams.Seams().BeforeCreate = [&](const fs::path&) { throw std::system_error(full); };
+    if (Case().Existing)
+        bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    Dialogs.Answer = true;
+    EXPECT_EQ(WriteError("x"), std::string("Cannot ") + Case().Action + " file " +
+                                   bkw::Quoted(bkw::SearchFilePath("x")) + ": " +
+                                   bkw::ErrorText(full) + ".");
+    if (Case().Existing) {
+        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, NewFileNotMade,
+                         EachNewFileWith(std::vector<TCreationCase>{{"Existing", true, "replace"},
+                                                                    {"Missing", false, "create"}}),
+                         CaseName<NewFileNotMade::ParamType>);
+
+// A name that appears before each rename and is gone again by the time the writer looks: after a
+// bounded number of fresh tries comes the question, never an endless loop. The seam gives up
+// after far more tries than any bound, so that a writer without one fails here instead of hanging.
+struct TFlickerCase {
+    const char* Label;
+    bool Answer;
+};
+
+void PrintTo(const TFlickerCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class EntryFlickering : public EachNewFile<TFlickerCase> {};
+
+TEST_P(EntryFlickering, EndsInTheQuestionAfterABoundedRetry) {
+    int appeared = 0;
+    Seams.Seams().BeforePlace = [&] {
+        if (++appeared > 100)
+            throw std::runtime_error("written 100 times without asking");
+        if (!fs::exists("search/x.pls"))
+            bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    };
+    Seams.Seams().AfterPlaceRefused = [] { fs::remove("search/x.pls"); };
+    Dialogs.Answer = Case().Answer;
+
+    EXPECT_EQ(Write("x"), Case().Answer);
+    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
+    if (Case().Answer) {
+        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+        EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+    } else {
+        EXPECT_TRUE(Dialogs.Messages.empty());
+        EXPECT_TRUE(EntryNames("search").empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, EntryFlickering,
+                         EachNewFileWith(std::vector<TFlickerCase>{{"Declined", false},
+                                                                   {"Accepted", true}}),
+                         CaseName<EntryFlickering::ParamType>);
+
 // A temporary file of the same name left by a run that was killed.
 // A temporary file left by a run that was killed: one of the writer's names, held by no one.
 struct TStaleCase {
@@ -498,13 +619,15 @@ std::vector<fs::path> TemporariesBelow(const fs::path& dir) {
 
 // A link at the path is an entry like any other for the question. Then the bytes go where a
 // truncating write would put them: into the file the links lead to, in one step, in that file's
-// folder and with its mode; the link stays. A dangling link makes its target.
+// folder and with its mode; the link stays. A dangling link makes its target. 40 links in a row
+// are followed, as the system follows them; a 41st is the loop error.
 struct TLinkCase {
     const char* Label;
     const char* LinkTo; // from search/
     bool Answer;
     const char* Written; // the file that gets the bytes, from the working directory
     const char* Error;   // what the error says instead
+    int Chain = 0;       // links search/c1 -> c2 -> ... -> c<Chain> -> LinkTo between
 };
 
 class LinkAtThePath : public EachNewFile<TLinkCase> {
@@ -523,7 +646,13 @@ protected:
 };
 
 TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
-    fs::create_symlink(Case().LinkTo, "search/x.pls");
+    fs::path first = Case().LinkTo;
+    for (int link = Case().Chain; link > 0; --link) {
+        const std::string name = "c" + std::to_string(link);
+        fs::create_symlink(first, "search/" + name);
+        first = name;
+    }
+    fs::create_symlink(first, "search/x.pls");
     const std::optional<fs::perms> modeBefore =
         Case().Written && fs::exists(Case().Written)
             ? std::optional(fs::status(Case().Written).permissions())
@@ -541,7 +670,7 @@ TEST_P(LinkAtThePath, IsAskedAboutThenWrittenThroughAndStays) {
 
     EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
     ASSERT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
-    EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
+    EXPECT_EQ(fs::read_symlink("search/x.pls"), first);
     const bool written = Case().Answer && !Case().Error;
     EXPECT_EQ(Dialogs.Messages.size(), written ? 1u : 0u);
     if (written) {
@@ -577,24 +706,41 @@ INSTANTIATE_TEST_SUITE_P(
         {"ThroughASecondLink", "chain", true, "outside", nullptr},
         {"ToAFolder", "../folder", true, nullptr,
          "Cannot create file \"search/x.pls\": it is a folder, not a file."},
+        {"FortyLinksInARow", "../outside", true, "outside", nullptr, 39},
+        {"FortyOneLinksInARow", "../outside", true, nullptr,
+         "Cannot create file \"search/x.pls\": Too many levels of symbolic links.", 40},
     }),
     CaseName<LinkAtThePath::ParamType>);
 
 // A FIFO or a device at the name, or behind a link there, is no file to write: after the
-// question it is refused and left as it is (a link to /dev/null must not replace the device).
+// question it is refused and left as it is. The device is a node of the null device made in the
+// test's own folder (as root), so that a writer that wrongly replaced it harms nothing.
 struct TSpecialCase {
     const char* Label;
-    bool Link; // search/x.pls links to the special file, which is elsewhere
+    const char* Special; // from the working folder
+    bool Device;         // a character device like /dev/null; a FIFO otherwise
+    const char* LinkTo;  // what search/x.pls links to, or null when the special file is it
     const char* Error;
 };
+
+void PrintTo(const TSpecialCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class SpecialFileAtThePath : public EachNewFile<TSpecialCase> {};
 
 TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
-    if (Case().Link)
-        fs::create_symlink("/dev/null", "search/x.pls");
-    else
-        ASSERT_EQ(mkfifo("search/x.pls", 0644), 0);
+    const char* special = Case().Special;
+    if (Case().Device) {
+        if (mknod(special, S_IFCHR | 0666, makedev(1, 3)) != 0)
+            GTEST_SKIP() << "cannot make a device node here: " << std::strerror(errno);
+    } else {
+        ASSERT_EQ(mkfifo(special, 0644), 0);
+    }
+    if (Case().LinkTo)
+        fs::create_symlink(Case().LinkTo, "search/x.pls");
+    struct stat before {};
+    ASSERT_EQ(lstat(special, &before), 0);
     Dialogs.Answer = true;
 
     const std::optional<std::string> error = WriteError("x");
@@ -602,19 +748,24 @@ TEST_P(SpecialFileAtThePath, IsRefusedAfterTheQuestionAndLeftAlone) {
     EXPECT_EQ(*error, std::string("Cannot create file \"search/x.pls\": ") + Case().Error);
     EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
     EXPECT_TRUE(Dialogs.Messages.empty());
-    if (Case().Link) {
-        EXPECT_TRUE(fs::is_symlink(fs::symlink_status("search/x.pls")));
-        EXPECT_TRUE(fs::is_character_file("/dev/null"));
-    } else {
-        EXPECT_TRUE(fs::is_fifo(fs::symlink_status("search/x.pls")));
+    struct stat after {};
+    ASSERT_EQ(lstat(special, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    if (Case().LinkTo) {
+        EXPECT_EQ(fs::read_symlink("search/x.pls"), fs::path(Case().LinkTo));
     }
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+    EXPECT_EQ(TemporariesBelow(Dir.Path()), std::vector<fs::path>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Entries, SpecialFileAtThePath,
                          EachNewFileWith(std::vector<TSpecialCase>{
-                             {"Fifo", false, "it is a FIFO, not a file."},
-                             {"LinkToTheNullDevice", true, "it is a character device, not a file."},
+                             {"Fifo", "search/x.pls", false, nullptr, "it is a FIFO, not a file."},
+                             {"LinkToAFifo", "pipe", false, "../pipe", "it is a FIFO, not a file."},
+                             {"LinkToANullDevice", "null", true, "../null",
+                              "it is a character device, not a file."},
                          }),
                          CaseName<SpecialFileAtThePath::ParamType>);
 
@@ -625,13 +776,17 @@ struct TPermissionsCase {
 
 class ReplacedFile : public EachNewFile<TPermissionsCase> {};
 
+// The replacement is a new file in the old one's place: a hard link to the old file keeps the
+// old bytes.
 TEST_P(ReplacedFile, KeepsItsPermissions) {
     bkwtest::WriteFileBytes("search/x.pls", OldBytes);
     fs::permissions("search/x.pls", Case().Before);
+    fs::create_hard_link("search/x.pls", "old-link");
     Dialogs.Answer = true;
     ASSERT_TRUE(Write("x"));
     EXPECT_EQ(fs::status("search/x.pls").permissions(), Case().Before);
     EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    EXPECT_EQ(bkwtest::ReadFileBytes("old-link"), OldBytes);
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
@@ -709,6 +864,268 @@ INSTANTIATE_TEST_SUITE_P(Modes, NewFile,
                          EachNewFileWith(std::vector<TUmaskCase>{
                              {"Umask022", 022}, {"Umask077", 077}, {"Umask002", 002}}),
                          CaseName<NewFile::ParamType>);
+
+// --- Replacing as a truncating write would, where the atomic replacement cannot ---------------
+
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+
+bool IsRoot() {
+    return geteuid() == 0;
+}
+
+// In a child: as root, first becomes "nobody", in `groups` alone, for whom modes and owners
+// count; then exits with 0 when `body` returns true.
+[[noreturn]] void AsNobody(const std::function<bool()>& body, std::vector<gid_t> groups = {}) {
+    if (IsRoot() && (setgroups(groups.size(), groups.data()) != 0 || setgid(NoGroup) != 0 ||
+                     setuid(Nobody) != 0)) {
+        std::fprintf(stderr, "cannot become nobody\n");
+        std::_Exit(2);
+    }
+    std::_Exit(body() ? 0 : 1);
+}
+
+// A file's entry and owners, to tell a file written in place from a new one.
+struct TFileIdentity {
+    ino_t Inode = 0;
+    uid_t User = 0;
+    gid_t Group = 0;
+    mode_t Mode = 0;
+};
+
+TFileIdentity IdentityOf(const fs::path& file) {
+    struct stat status {};
+    EXPECT_EQ(stat(file.c_str(), &status), 0) << file;
+    return {status.st_ino, status.st_uid, status.st_gid, status.st_mode};
+}
+
+// Gives `path` the mode `bits` for the scope, and back the one it had.
+class TModeForTheScope {
+public:
+    TModeForTheScope(fs::path path, unsigned bits)
+        : FPath(std::move(path)), FBefore(fs::status(FPath).permissions()) {
+        fs::permissions(FPath, Perms(bits));
+    }
+    ~TModeForTheScope() {
+        std::error_code ignored;
+        fs::permissions(FPath, FBefore, ignored);
+    }
+    TModeForTheScope(const TModeForTheScope&) = delete;
+    TModeForTheScope& operator=(const TModeForTheScope&) = delete;
+
+private:
+    fs::path FPath;
+    fs::perms FBefore;
+};
+
+// A folder that lets no new file in: a file in it that the user may write is written over in
+// place, as a truncating write writes it: it keeps its entry, owner and mode. So through a link
+// into such a folder. A new file there is still the error, and says "create". As root the write
+// runs as "nobody", and the file is the player's, nobody's.
+struct TClosedFolderCase {
+    const char* Label;
+    const char* Closed;   // the folder that lets no new file in
+    const char* File;     // the file from the working folder, made before unless it is new
+    const char* LinkTo;   // what search/x.pls links to, or null when the file is search/x.pls
+    const char* Expected; // on standard error: "written" or the message
+    bool Exists = true;
+};
+
+void PrintTo(const TClosedFolderCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class ClosedFolder : public EachNewFile<TClosedFolderCase> {};
+
+TEST_P(ClosedFolder, TakesAWritableFileInPlaceAndNoNewOne) {
+    fs::create_directory("closed");
+    fs::permissions("search", Perms(0777));
+    if (Case().Exists) {
+        bkwtest::WriteFileBytes(Case().File, OldBytes);
+        fs::permissions(Case().File, Perms(0644));
+        if (IsRoot()) {
+            ASSERT_EQ(chown(Case().File, Nobody, NoGroup), 0);
+        }
+    }
+    if (Case().LinkTo)
+        fs::create_symlink(Case().LinkTo, "search/x.pls");
+    const TFileIdentity before = Case().Exists ? IdentityOf(Case().File) : TFileIdentity{};
+    const bool written = std::string(Case().Expected) == "written";
+    Dialogs.Answer = true;
+    {
+        const TModeForTheScope closed(Case().Closed, 0555);
+        EXPECT_EXIT(AsNobody([&] {
+                        const std::optional<std::string> error = WriteError("x");
+                        std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+                        return Dialogs.Messages.size() == (written ? 1u : 0u);
+                    }),
+                    testing::ExitedWithCode(0), Case().Expected);
+    }
+    if (written) {
+        const TFileIdentity after = IdentityOf(Case().File);
+        EXPECT_EQ(after.Inode, before.Inode);
+        EXPECT_EQ(after.User, before.User);
+        EXPECT_EQ(after.Group, before.Group);
+        EXPECT_EQ(after.Mode, before.Mode);
+        EXPECT_EQ(bkwtest::ReadFileBytes(Case().File), bkwtest::ExpectedTwoPlayers());
+    } else {
+        EXPECT_FALSE(fs::exists(Case().File));
+    }
+    EXPECT_EQ(TemporariesBelow(Dir.Path()), std::vector<fs::path>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ClosedFolder,
+                         EachNewFileWith(std::vector<TClosedFolderCase>{
+                             {"FileAtTheName", "search", "search/x.pls", nullptr, "written"},
+                             {"ThroughALink", "closed", "closed/mine.pls", "../closed/mine.pls",
+                              "written"},
+                             {"NewFile", "search", "search/x.pls", nullptr,
+                              "Cannot create file \"search/x\\.pls\": Permission denied\\.", false},
+                         }),
+                         CaseName<ClosedFolder::ParamType>);
+
+// Root may write in any folder, but not in an immutable one: the same in-place write.
+TEST_F(WriteSearchFile, ImmutableFolderTakesAWritableFileInPlaceEvenFromRoot) {
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to make a folder immutable";
+    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    const TFileIdentity before = IdentityOf("search/x.pls");
+    const int folder = open("search", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(folder, 0);
+    int flags = 0;
+    if (ioctl(folder, FS_IOC_GETFLAGS, &flags) != 0 ||
+        (flags |= FS_IMMUTABLE_FL, ioctl(folder, FS_IOC_SETFLAGS, &flags) != 0)) {
+        close(folder);
+        GTEST_SKIP() << "this file system has no immutable folders: " << std::strerror(errno);
+    }
+    Dialogs.Answer = true;
+    const std::optional<std::string> error = WriteError("x");
+    flags &= ~FS_IMMUTABLE_FL;
+    EXPECT_EQ(ioctl(folder, FS_IOC_SETFLAGS, &flags), 0);
+    close(folder);
+
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_EQ(IdentityOf("search/x.pls").Inode, before.Inode);
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+// Another run writing the file in place holds its mark: the write waits a moment, not for
+// ever, then says why; the file keeps its bytes.
+TEST_F(WriteSearchFile, FileInPlaceHeldByAnotherRunIsAnErrorAfterAMoment) {
+    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    fs::permissions("search/x.pls", Perms(0666));
+    const int held = open("search/x.pls", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    Dialogs.Answer = true;
+    {
+        const TModeForTheScope closed("search", 0555);
+        EXPECT_EXIT(AsNobody([&] {
+                        std::fprintf(stderr, "%s\n", WriteError("x").value_or("written").c_str());
+                        return true;
+                    }),
+                    testing::ExitedWithCode(0),
+                    "Cannot replace file \"search/x\\.pls\": Resource temporarily unavailable");
+    }
+    close(held);
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
+}
+
+#ifdef __linux__
+// Written in place, a write that fails part-way leaves the bytes written so far, as a truncating
+// write does, and says it failed.
+TEST_F(WriteSearchFile, InPlaceWriteFailingPartWayLeavesWhatItWrote) {
+    constexpr rlim_t Limit = 300;
+    bkwtest::WriteFileBytes("search/x.pls", std::vector<std::uint8_t>(1000, 0x5A));
+    fs::permissions("search/x.pls", Perms(0666));
+    Dialogs.Answer = true;
+    {
+        const TModeForTheScope closed("search", 0555);
+        EXPECT_EXIT(AsNobody([&] {
+                        const TFileSizeLimit limit(Limit);
+                        const std::optional<std::string> error = WriteError("x");
+                        std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+                        return limit.Active() && Dialogs.Messages.empty();
+                    }),
+                    testing::ExitedWithCode(0),
+                    "Cannot write file \"search/x\\.pls\": File too large\\.");
+    }
+    const std::vector<std::uint8_t> expected = bkwtest::ExpectedTwoPlayers();
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"),
+              std::vector<std::uint8_t>(expected.begin(), expected.begin() + Limit));
+}
+#endif
+
+// A replacement takes the replaced file's owner and group where the process may give them (root
+// gives the player back his file), the group alone where only that is the process's to give (a
+// group it is in), and where it may give neither, the file is written in place. As the writer
+// is root or "nobody", these need root.
+struct TOwnerCase {
+    const char* Label;
+    uid_t User; // the replaced file's
+    gid_t Group;
+    unsigned Mode;
+    bool AsNobody;             // the writer; root otherwise
+    std::vector<gid_t> Groups; // the writer's, as nobody
+    bool InPlace;              // the file keeps its entry, so the hard link sees the new bytes
+    uid_t UserAfter;
+    gid_t GroupAfter;
+};
+
+void PrintTo(const TOwnerCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class ReplacedOwner : public EachNewFile<TOwnerCase> {};
+
+TEST_P(ReplacedOwner, IsKeptWhereTheProcessMayOrTheFileIsWrittenInPlace) {
+    if (!IsRoot())
+        GTEST_SKIP() << "needs root to give files to other users";
+    fs::permissions("search", Perms(0777));
+    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    ASSERT_EQ(chown("search/x.pls", Case().User, Case().Group), 0);
+    fs::permissions("search/x.pls", Perms(Case().Mode));
+    fs::create_hard_link("search/x.pls", "old-link");
+    const TFileIdentity before = IdentityOf("search/x.pls");
+    Dialogs.Answer = true;
+
+    if (Case().AsNobody) {
+        EXPECT_EXIT(AsNobody([&] { return Write("x"); }, Case().Groups), testing::ExitedWithCode(0),
+                    "");
+    } else {
+        ASSERT_TRUE(Write("x"));
+    }
+
+    const TFileIdentity after = IdentityOf("search/x.pls");
+    EXPECT_EQ(after.User, Case().UserAfter);
+    EXPECT_EQ(after.Group, Case().GroupAfter);
+    EXPECT_EQ(after.Mode, before.Mode);
+    EXPECT_EQ(after.Inode == before.Inode, Case().InPlace);
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
+    EXPECT_EQ(bkwtest::ReadFileBytes("old-link"),
+              Case().InPlace ? bkwtest::ExpectedTwoPlayers() : OldBytes);
+    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
+}
+
+constexpr gid_t PlayersGroup = 4242;
+
+INSTANTIATE_TEST_SUITE_P(
+    Owners, ReplacedOwner,
+    EachNewFileWith(std::vector<TOwnerCase>{
+        {"RootGivesThePlayerHisFileBack", Nobody, NoGroup, 0644, false, {}, false, Nobody, NoGroup},
+        {"TheGroupAloneWhereTheOwnerCannotBeKept",
+         0,
+         PlayersGroup,
+         0664,
+         true,
+         {PlayersGroup},
+         false,
+         Nobody,
+         PlayersGroup},
+        {"NeitherKeptIsWrittenInPlace", 0, 0, 0666, true, {}, true, 0, 0},
+    }),
+    CaseName<ReplacedOwner::ParamType>);
 #endif
 
 } // namespace

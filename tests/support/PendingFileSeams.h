@@ -5,6 +5,12 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
+
+#ifdef __linux__
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace bkwtest {
 
@@ -32,12 +38,27 @@ public:
     bkw::files::TPendingFileSeams& Seams() { return bkw::files::PendingFileSeams(); }
 };
 
-// True when a new file in `dir` is unnamed until placed: not on Windows, nor on a file system
-// without O_TMPFILE. Like every new file, the probe first removes the abandoned temporary files
-// in `dir`: ask before making any.
+// True when this system makes unnamed files in `dir` and gives them names later (Linux's
+// O_TMPFILE, then a link through /proc): where the writer must use them. Asked of the system
+// itself, not of the writer, whose failing to use them is a fault the tests are to see.
+#ifdef __linux__
 inline bool UnnamedFilesIn(const std::filesystem::path& dir) {
-    const bkw::files::TPendingFile probe(dir / "probe", false);
-    return probe.Unnamed();
+    const int fd = open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const std::filesystem::path named = dir / "unnamed-file-probe";
+    const std::string source = "/proc/self/fd/" + std::to_string(fd);
+    const bool linked =
+        linkat(AT_FDCWD, source.c_str(), AT_FDCWD, named.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    if (linked)
+        unlink(named.c_str());
+    close(fd);
+    return linked;
 }
+#else
+inline bool UnnamedFilesIn(const std::filesystem::path&) {
+    return false;
+}
+#endif
 
 } // namespace bkwtest

@@ -1,6 +1,8 @@
 // Search files on Windows: they go to the search directory below the working directory, names
 // that would leave it or that Windows cannot hold as a file are refused, an existing file is
-// replaced in one step unless it is read-only, and a temporary file in use is never touched.
+// replaced in one step unless it is read-only (or written in place where the folder lets no new
+// file in), and a temporary file in use is never touched.
+#include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "WinHandle.h"
 #include "files/bkwFileCalls.h"
@@ -11,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -57,6 +60,16 @@ protected:
             },
             [this](const std::string& message) { Messages.push_back(message); }};
         return bkw::WriteSearchFile(kind, name, Found, Staffs, prompts);
+    }
+
+    // The message of the TWriteError that writing raised, or "written".
+    std::string WriteError(TSearchFileKind kind, const fs::path& name) {
+        try {
+            Write(kind, name);
+        } catch (const bkw::TWriteError& error) {
+            return error.what();
+        }
+        return "written";
     }
 
     std::vector<std::uint8_t> Expected(TSearchFileKind kind) const {
@@ -118,8 +131,8 @@ INSTANTIATE_TEST_SUITE_P(NamesWindowsCannotHold, SearchFileNameRefused,
                                            L"b",
                                            L"a\x1f", L"tab\tname", L"con", L"CON", L"Con.list",
                                            L"con .list", L"prn", L"aux", L"Nul", L"nul.x.y",
-                                           L"com1", L"COM9", L"lpt1", L"Lpt9", L"com\u00b9",
-                                           L"lpt\u00b3"));
+                                           L"com0", L"com1", L"COM9", L"LPT0", L"lpt1", L"Lpt9",
+                                           L"com\u00b9", L"lpt\u00b3"));
 
 class SearchFileNameWritten : public SearchDirectory,
                               public ::testing::WithParamInterface<std::wstring> {};
@@ -205,6 +218,84 @@ TEST_F(SearchDirectory, ReadOnlyFileIsRefusedAndKeepsItsBytes) {
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skPlayerSearch));
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+// The replacement is a new file in the old one's place: a hard link to the old file keeps the
+// old bytes.
+TEST_F(SearchDirectory, HardLinkToTheReplacedFileKeepsTheOldBytes) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+    const fs::path path = Work / "search" / "list.pls";
+    ASSERT_TRUE(CreateHardLinkW((Work / "old-link").c_str(), path.c_str(), nullptr))
+        << "error " << GetLastError();
+    ASSERT_TRUE(Write(TSearchFileKind::skShortList, "list"));
+
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skShortList));
+    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "old-link"), Expected(TSearchFileKind::skPlayerSearch));
+}
+
+// The file's identity on its volume: the same while it is written in place.
+std::uint64_t FileIndex(const fs::path& path) {
+    const bkwtest::TWinHandle file(
+        CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr));
+    BY_HANDLE_FILE_INFORMATION information{};
+    EXPECT_TRUE(file.IsOpen() && GetFileInformationByHandle(file.Get(), &information));
+    return (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+}
+
+// A folder that lets no new file in (its access list grants writing files, not adding them; the
+// seam gives the system's answer, which Wine run as root never gives): a file there is written
+// over in place, as a truncating write writes it; a new file is the system's error.
+class FolderRefusingNewFiles : public SearchDirectory {
+protected:
+    bkwtest::TPendingFileSeamsScope Seams{bkwtest::TNewFile::UnnamedWhereAvailable};
+
+    void SetUp() override {
+        SearchDirectory::SetUp();
+        Seams.Seams().BeforeCreate = [](const fs::path&) {
+            throw std::system_error(ERROR_ACCESS_DENIED, std::system_category());
+        };
+    }
+};
+
+TEST_F(FolderRefusingNewFiles, WritesAnExistingFileInPlace) {
+    const fs::path path = Work / "search" / "list.pls";
+    bkwtest::WriteFileBytes(path, std::vector<std::uint8_t>(5000, 0x5A));
+    const std::uint64_t before = FileIndex(path);
+    ASSERT_TRUE(Write(TSearchFileKind::skShortList, "list"));
+
+    EXPECT_EQ(FileIndex(path), before);
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skShortList));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+    EXPECT_EQ(Messages, (std::vector<std::string>{"Brackwell list.pls saved.3 player(s) found."}));
+}
+
+// Another program writing the file holds it a moment at most: the write tries a bounded while,
+// then says why, and the file keeps its bytes.
+TEST_F(FolderRefusingNewFiles, FileHeldForWritingIsAnErrorAfterAMoment) {
+    const fs::path path = Work / "search" / "list.pls";
+    const std::vector<std::uint8_t> old(40, 0x5A);
+    bkwtest::WriteFileBytes(path, old);
+    {
+        const bkwtest::TWinHandle writer(
+            CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(writer.IsOpen());
+        EXPECT_EQ(
+            WriteError(TSearchFileKind::skShortList, "list"),
+            "Cannot replace file \"search\\list.pls\": " +
+                bkw::ErrorText(std::error_code(ERROR_SHARING_VIOLATION, std::system_category())) +
+                ".");
+    }
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), old);
+}
+
+TEST_F(FolderRefusingNewFiles, RefusesANewFile) {
+    EXPECT_EQ(WriteError(TSearchFileKind::skPlayerSearch, "list"),
+              "Cannot create file \"search\\list.pls\": " +
+                  bkw::ErrorText(std::error_code(ERROR_ACCESS_DENIED, std::system_category())) +
+                  ".");
+    EXPECT_TRUE(FilesBelow(Dir.Path()).empty());
 }
 
 } // namespace
