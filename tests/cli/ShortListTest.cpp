@@ -355,9 +355,9 @@ TEST_P(ShowFailureTest, ExitsWithTheStatusAndTheSentence) {
     EXPECT_EQ(result.Err, c.Err);
 }
 
-// FILE is named as typed: search/scouts.pls.
+// FILE is typed as search/scouts.pls, and named with the platform's separators.
 std::string SearchErrorText(const std::string& kind, const std::string& problem) {
-    return "bkw-search: " + kind + " in \"search/scouts.pls\": " + problem + ".\n";
+    return "bkw-search: " + kind + " in \"" + ShownFile + "\": " + problem + ".\n";
 }
 
 std::vector<TShowFailureCase> ShowFailureCases() {
@@ -387,8 +387,8 @@ std::vector<TShowFailureCase> ShowFailureCases() {
          [](const fs::path& dir) { fs::create_directory(dir / "search" / "scouts.pls"); },
          {"--show", "search/scouts.pls"},
          5,
-         "bkw-search: Cannot open file \"search/scouts.pls\": it is a folder, not a search "
-         "file.\n"},
+         "bkw-search: Cannot open file \"" + ShownFile +
+             "\": it is a folder, not a search file.\n"},
         {"SaveGameThatDoesNotLoad",
          writeBytes(bkw::BuildSearchFile(TSearchFileKind::skShortList, {0},
                                          ScoutingSaveGame().Tables().Staffs)),
