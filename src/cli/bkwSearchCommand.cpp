@@ -189,6 +189,20 @@ std::optional<TRunOutcome> WriteMatches(const TSearchOptions& options, const TCo
     return std::nullopt;
 }
 
+// Why the existing file was kept: no terminal to ask, or an answer that was not a yes.
+void ReportDeclined(const TSearchOptions& options, const TConsole& console,
+                    bool refusedWithoutTerminal) {
+    const std::string change = options.Append ? "add to" : "overwrite";
+    if (refusedWithoutTerminal)
+        Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
+                                " exists; there is no terminal to ask, so it is kept. Use "
+                                "--force to " +
+                                change + " it.");
+    else
+        Report(console.Err, options.Append ? "Append declined; nothing written."
+                                           : "Overwrite declined; nothing written.");
+}
+
 TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                         const TFoundStaff& found, const TcmStaffs& staffs) {
     bool refusedWithoutTerminal = false;
@@ -223,15 +237,7 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
         Report(console.Err, error.what());
         return TRunOutcome::WriteFailed;
     }
-    const std::string_view change = options.Append ? "add to" : "overwrite";
-    if (refusedWithoutTerminal)
-        Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
-                                " exists; there is no terminal to ask, so it is kept. Use "
-                                "--force to " +
-                                std::string(change) + " it.");
-    else
-        Report(console.Err, options.Append ? "Append declined; nothing written."
-                                           : "Overwrite declined; nothing written.");
+    ReportDeclined(options, console, refusedWithoutTerminal);
     return TRunOutcome::OverwriteDeclined;
 }
 
