@@ -10,7 +10,7 @@ BKW_CHECK_PACKAGES=(clang-format clang-tidy)
 BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
 BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
-BKW_WM_PACKAGES=(xvfb xauth openbox xdotool x11-utils)
+BKW_WM_PACKAGES=(xvfb openbox xdotool x11-utils)
 # Windows: the cross compiler, the sources of Qt's host tools' version, Wine to run the tests,
 # and the archive.
 BKW_CROSS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
@@ -18,6 +18,9 @@ BKW_QT_WINDOWS_PACKAGES=(qt6-base-dev qt6-base-dev-tools cmake ninja-build perl 
                          g++-mingw-w64-x86-64-posix)
 BKW_WINDOWS_TEST_PACKAGES=(wine wine64 fonts-wine fonts-dejavu-core xvfb unzip)
 BKW_ARCHIVE_PACKAGES=(zip unzip)
+# The tests' Wine prefix, in the Windows build tree: made by the Windows tests stage and used by
+# the later Windows stages.
+BKW_WIN_TESTS_PREFIX=wine
 
 say() { printf '== %s\n' "$*"; }
 
@@ -74,4 +77,204 @@ need_packages() {
     "${apt[@]}" update -qq
     DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y -qq --no-install-recommends \
         "${missing[@]}" >/dev/null
+}
+
+# until_true SECONDS CONDITION...: runs CONDITION every tenth of a second until it holds; false
+# when SECONDS pass first.
+until_true() {
+    local tenths=$(($1 * 10))
+    shift
+    for _ in $(seq "$tenths"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# lap MESSAGE: the message with the script's time so far.
+lap() { say "$1 ($SECONDS s so far)"; }
+
+## A stage's temporary folder, its X display, window manager and Wine prefix
+
+# make_work_dir NAME: a temporary folder for the rest of the script, in WORK. At exit the
+# wineserver of the prefix use_wine_prefix took, the window manager and the X server end, and
+# the folder goes.
+make_work_dir() {
+    WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-$1.XXXXXX")
+    BKW_WINE_PREFIX='' BKW_WM='' BKW_XVFB=''
+    trap end_of_script EXIT
+}
+
+end_of_script() {
+    [ -z "$BKW_WINE_PREFIX" ] || WINEPREFIX=$BKW_WINE_PREFIX wineserver -k 2>/dev/null || true
+    stop_process "$BKW_WM"
+    stop_process "$BKW_XVFB"
+    rm -rf "$WORK"
+}
+
+# stop_process PID: ends a process the script started in the background, if any: TERM, then
+# KILL when it is still running 5 s later.
+stop_process() {
+    [ -n "$1" ] || return 0
+    kill "$1" 2>/dev/null || return 0
+    until_true 5 has_ended "$1" || kill -KILL "$1" 2>/dev/null || true
+    wait "$1" 2>/dev/null || true
+}
+
+has_ended() { ! kill -0 "$1" 2>/dev/null; }
+
+# start_xvfb: a virtual X display on the first free number, 1280 x 1024, for the rest of the
+# script (make_work_dir first): DISPLAY names it.
+start_xvfb() {
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>"$WORK/xvfb.log" &
+    BKW_XVFB=$!
+    until_true 10 test -s "$WORK/display" || fail "Xvfb did not start: $(cat "$WORK/xvfb.log")"
+    DISPLAY=:$(head -n 1 "$WORK/display")
+    export DISPLAY
+    unset WAYLAND_DISPLAY
+}
+
+# start_window_manager: openbox on DISPLAY, for the rest of the script.
+start_window_manager() {
+    openbox --startup "touch $WORK/openbox.ready" >"$WORK/openbox.log" 2>&1 &
+    BKW_WM=$!
+    until_true 10 window_manager_settled || true
+    [ -e "$WORK/openbox.ready" ] || { cat "$WORK/openbox.log" >&2; fail "openbox did not start"; }
+}
+
+window_manager_settled() { [ -e "$WORK/openbox.ready" ] || ! kill -0 "$BKW_WM" 2>/dev/null; }
+
+# Wine for the Windows programs: 64-bit, quiet, and without offering to install Mono or Gecko.
+use_wine() {
+    export WINEARCH=win64 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+}
+
+# Registry values of the prefixes, KEY|NAME|DATA each. Windows draws every window on one Wine
+# desktop instead of each on its own X window.
+BKW_WINE_DESKTOP=('HKEY_CURRENT_USER\Software\Wine\Explorer|Desktop|Default'
+                  'HKEY_CURRENT_USER\Software\Wine\Explorer\Desktops|Default|1024x768')
+# The tests' prefix is set up like a player's Windows: Verdana (the main window's font), which
+# Windows has and Wine has not, is DejaVu Sans, as on Linux, and so is Tahoma (the About
+# window's) should Wine's own Tahoma be missing.
+BKW_WINE_TEST_FONTS=('HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements|Verdana|DejaVu Sans'
+                     'HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements|Tahoma|DejaVu Sans')
+
+# new_wine_prefix DIR [player]: a fresh Wine prefix in DIR, in place of what DIR held, started
+# for the rest of the script. The tests' prefix has Wine's own fonts where Windows keeps its
+# fonts and the font replacements above. A player's prefix is left as Wine makes it: without
+# Verdana, and on Debian without Wine's own fonts such as Tahoma.
+new_wine_prefix() {
+    local dir=$1 kind=${2:-tests}
+    if [ -d "$dir" ]; then
+        WINEPREFIX=$dir wineserver -k 2>/dev/null || true
+        rm -rf "$dir"
+    fi
+    mkdir -p "$dir"
+    use_wine_prefix "$dir"
+    wine_boot -i || fail "wineboot could not set up $dir"
+    set_wine_registry "${BKW_WINE_DESKTOP[@]}"
+    if [ "$kind" = tests ]; then
+        cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
+        set_wine_registry "${BKW_WINE_TEST_FONTS[@]}"
+    fi
+    # The settings hold from the next start of the prefix. The server writes the registry when
+    # it is told to end, at once, rather than 3 s after its last program ends (wineserver -w).
+    wineserver -k || true
+    start_wine_prefix "$dir"
+}
+
+# start_wine_prefix DIR: the prefix in DIR, which new_wine_prefix made, for the rest of the
+# script, with one wineserver. Wine's services and its desktop start now, with their output
+# going nowhere: started by a test, they would keep its output open and CTest would wait for
+# them, as would a pipe from a program under Wine.
+start_wine_prefix() {
+    [ -f "$1/system.reg" ] || fail "$1 is no Wine prefix"
+    use_wine_prefix "$1"
+    wineserver -p
+    wine_boot || fail "wineboot could not start $1"
+}
+
+# use_wine_prefix DIR: WINEPREFIX for the rest of the script; its wineserver ends at exit.
+use_wine_prefix() {
+    export WINEPREFIX=$1
+    BKW_WINE_PREFIX=$1
+}
+
+# wine_boot [OPTION]: wineboot, once more when it fails: now and then Wine fails to start a
+# program at all (no output, within milliseconds).
+wine_boot() {
+    wineboot "$@" >/dev/null 2>&1 || { sleep 1 && wineboot "$@" >/dev/null 2>&1; }
+}
+
+# set_wine_registry KEY|NAME|DATA...: those string values in the registry of WINEPREFIX.
+set_wine_registry() {
+    local entry key name data
+    for entry in "$@"; do
+        IFS='|' read -r key name data <<<"$entry"
+        wine reg add "$key" /v "$name" /d "$data" /f >/dev/null 2>&1 ||
+            fail "could not set $key\\$name in $WINEPREFIX"
+    done
+}
+
+## The Windows stages, scripts/stages/3?-windows-*.sh
+
+# windows_stage: what every Windows stage starts from. BUILD is the Windows build tree that the
+# tests stage makes (build-win, or BKW_WIN_BUILD_DIR), TESTS_PREFIX the tests' Wine prefix in it,
+# LINUX_BUILD the Linux build tree (build/, or BKW_BUILD_DIR). Wine hands names and arguments to
+# the programs as UTF-16 converted from the locale's UTF-8.
+windows_stage() {
+    BUILD=${BKW_WIN_BUILD_DIR:-$ROOT/build-win}
+    export BKW_WIN_BUILD_DIR=$BUILD
+    LINUX_BUILD=${BKW_BUILD_DIR:-$ROOT/build}
+    TESTS_PREFIX=$BUILD/$BKW_WIN_TESTS_PREFIX
+    use_utf8_locale
+    use_wine
+}
+
+# need_windows_build FILE...: those files below BUILD, which the Windows tests stage makes.
+need_windows_build() {
+    local file
+    for file in "$@"; do
+        [ -e "$BUILD/$file" ] ||
+            fail "$BUILD/$file is missing: run the Windows tests stage first (scripts/stages/30-windows-tests.sh)"
+    done
+}
+
+# need_linux_programs: the Linux bkw-makesave and bkw-search, which the comparisons need.
+need_linux_programs() {
+    local program
+    for program in "$LINUX_BUILD/tools/bkw-makesave" "$LINUX_BUILD/src/cli/bkw-search"; do
+        [ -x "$program" ] || fail "$program is missing: build the Linux tree first (bkw.sh test)"
+    done
+}
+
+# make_test_savegame: WORK/game.sav, the generated savegame the Windows programs search, and
+# WORK/game.copy to show that it stays as it was.
+make_test_savegame() {
+    "$LINUX_BUILD/tools/bkw-makesave" --seed 8 --nations 60 --staff 6000 --players 4200 \
+        --output "$WORK/game.sav"
+    cp "$WORK/game.sav" "$WORK/game.copy"
+}
+
+# The real bkw0001.exe, driven by keys and clicks (bkw_smoke_driver.exe): load the savegame,
+# tick "EU Nation", "Ability >=" (100) and "Defender", save the player search "smoke".
+# smoke_reference: the Linux build's file for the same criteria, the reference.
+smoke_reference() {
+    mkdir -p "$WORK/linux-smoke/search"
+    (cd "$WORK/linux-smoke" &&
+        "$LINUX_BUILD/src/cli/bkw-search" ../game.sav --eu --ability 100 --role defender \
+            --name smoke >/dev/null) || fail "Linux bkw-search failed for \"smoke\""
+}
+
+# smoke_run FOLDER: runs FOLDER/bkw0001.exe in FOLDER, which must hold a "search" folder.
+smoke_run() {
+    local folder=$1
+    cp "$WORK/game.sav" "$folder/game.sav"
+    rm -f "$folder/search/smoke.pls"
+    (cd "$folder" &&
+        wine "$BUILD/tests/windows/bkw_smoke_driver.exe" "$(winepath -w "$folder/bkw0001.exe")" \
+            "$(winepath -w "$folder/game.sav")" smoke) || fail "the run of bkw0001.exe in $folder failed"
+    cmp "$WORK/linux-smoke/search/smoke.pls" "$folder/search/smoke.pls" ||
+        fail "bkw0001.exe wrote a search\\smoke.pls that differs from the Linux build's"
+    cmp "$WORK/game.sav" "$folder/game.sav" || fail "bkw0001.exe changed the savegame"
 }

@@ -36,12 +36,14 @@ SYSTEM_DLLS='advapi32|authz|comctl32|comdlg32|d3d9|d3d11|dwmapi|dxgi|gdi32|imm32
 SYSTEM_DLLS+='|netapi32|ole32|oleaut32|shcore|shell32|shlwapi|user32|userenv|uxtheme|version|winmm'
 SYSTEM_DLLS+='|ws2_32|wtsapi32|api-ms-win-[a-z0-9-]+'
 checked=0
+# The programs built here, not Wine's own in the tests' prefix.
 while IFS= read -r -d '' exe; do
     foreign=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' |
         grep -viE "^($SYSTEM_DLLS)(\.dll)?$" || true)
     [ -z "$foreign" ] ||
         fail "$(basename "$exe") imports DLLs that are not Windows' own: $(echo "$foreign" | tr '\n' ' ')"
     checked=$((checked + 1))
-done < <(find "$BUILD" -path "$BUILD/googletest" -prune -o -name '*.exe' -print0)
+done < <(find "$BUILD" \( -path "$BUILD/googletest" -o -path "$BUILD/$BKW_WIN_TESTS_PREFIX" \) -prune \
+    -o -name '*.exe' -print0)
 [ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"
 say "$checked Windows programs built in $BUILD, importing only Windows' own DLLs"

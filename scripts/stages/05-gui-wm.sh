@@ -15,18 +15,6 @@ BUILD=${BKW_BUILD_DIR:-$ROOT/build}
 source "$ROOT/scripts/common.sh"
 BKW_WHO="window manager stage"
 
-# until SECONDS CONDITION...: runs CONDITION every tenth of a second until it holds; false when
-# SECONDS pass first.
-until_true() {
-    local tenths=$(($1 * 10))
-    shift
-    for _ in $(seq "$tenths"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
-
 # The visible window of process PID whose name matches the regular expression, or nothing.
 window_of() {
     xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -n 1
@@ -84,27 +72,13 @@ drive_the_program() {
     wait "$program" 2>/dev/null || true
 }
 
-# Inside the X server that xvfb-run started: the window manager, then the tests, one at a time
-# since they share the one display and its focus.
-if [ "${1:-}" = --inside ]; then
-    work=$(mktemp -d "${TMPDIR:-/tmp}/bkw-wm.XXXXXX")
-    openbox --startup "touch $work/ready" >"$work/openbox.log" 2>&1 &
-    wm=$!
-    trap 'kill "$wm" 2>/dev/null || true; wait "$wm" 2>/dev/null || true; rm -rf "$work"' EXIT
-    for _ in $(seq 100); do
-        [ -e "$work/ready" ] && break
-        kill -0 "$wm" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -e "$work/ready" ] || { cat "$work/openbox.log" >&2; fail "openbox did not start"; }
-    QT_QPA_PLATFORM=xcb ctest --test-dir "$BUILD" -L gui --output-on-failure
-    drive_the_program "$work"
-    exit
-fi
-
 [ -f "$BUILD/CTestTestfile.cmake" ] || fail "$BUILD holds no test tree: build it first (bkw.sh test)"
 need_packages "${BKW_WM_PACKAGES[@]}"
 
 say "window tests on Xvfb under openbox"
-xvfb-run --auto-servernum --server-args="-screen 0 1280x1024x24 -nolisten tcp" \
-    bash "${BASH_SOURCE[0]}" --inside
+make_work_dir wm
+start_xvfb
+start_window_manager
+# One test at a time: they share the one display and its focus.
+QT_QPA_PLATFORM=xcb ctest --test-dir "$BUILD" -L gui --output-on-failure
+drive_the_program "$WORK"
