@@ -8,8 +8,8 @@
 
 namespace bkw::ui {
 
-// The exit status of a run that such an error ended.
-constexpr int LastResortExitStatus = 2;
+// The exit status of a run that such an error ended: 7, as for bkw-search.
+constexpr int LastResortExitStatus = 7;
 
 // The error's sentence: its own text, "Out of memory." when memory ran out, "Unknown error." for
 // what is no standard exception or no error at all.

@@ -1,5 +1,5 @@
 // The window program's last resort: an error that no handler took is one sentence on standard
-// error and exit status 2, also when it escapes where nothing may throw, never an abort.
+// error and exit status 7, also when it escapes where nothing may throw, never an abort.
 #include "SaveGameBuilder.h"
 
 #include "ui/bkwLastResort.h"
@@ -71,8 +71,8 @@ struct TEndCase {
 class LastResortEnd : public testing::TestWithParam<TEndCase> {};
 
 // A child process escapes a noexcept function with the error: std::terminate, which would abort
-// it, ends it with the sentence and status 2 instead.
-TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus2) {
+// it, ends it with the sentence and status 7 instead.
+TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
     const TEndCase& row = GetParam();
     bkwtest::TTempDir dir;
     const std::string errors = (dir / "stderr.txt").string();
