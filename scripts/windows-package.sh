@@ -64,6 +64,10 @@ fill() {
         line=${line//@QT_CONFIGURE@/$qt_configure}
         if [ "$line" = "@QT_COMPILER@" ]; then
             printf '%s\n' "$qt_compiler"
+        elif [ "$line" = "@NUMBER_FIELDS@" ]; then
+            # The window's manual page says it: one text for both.
+            awk -v section="Number fields" -v width=97 -v indent=3 \
+                -f "$ROOT/scripts/doc-section.awk" "$ROOT/docs/bkw0001.md"
         else
             printf '%s\n' "$line"
         fi

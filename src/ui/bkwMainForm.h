@@ -10,6 +10,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,6 +53,11 @@ public:
 
     TDialogs& Dialogs() { return FDialogs; }
 
+    // The search that the save buttons run: bkw::CollectMatches, or a test's stand-in.
+    using TCollectMatches = bool (*)(const bkw::TSearchCriteria&, const bkw::TcmNations&,
+                                     const bkw::TcmStaffs&, bkw::TFoundStaff&);
+    void SetCollectMatches(TCollectMatches collect) { FCollectMatches = collect; }
+
     QMenuBar* deMainMenu;
     QMenu* FileItem;
     QAction* LoadItem;
@@ -89,16 +96,13 @@ private:
     void AboutItemClick();
     void btGenerateClick();
     void chNationClick();
-    void chEUClick();
-    void chAge1Click();
-    void chAge2Click();
     void btResetClick();
-    void chAbilityClick();
-    void chPotentialClick();
     void fsBitBtn1Click();
+    // The click of a limit's check box: its field is enabled exactly while the box is checked.
+    void LimitBoxClick(const QCheckBox* box, TfsMaskEdit* field);
 
     // Runs a handler; an error raised in it is shown in the error box.
-    void Guarded(void (TMainForm::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     void CreateMenu();
     void CreateStatusBar();
@@ -112,6 +116,7 @@ private:
     void SetWindowFrame();
 
     void ShowLoadStage(const std::string& stage);
+    void LoadFrom(const std::filesystem::path& saveGame);
     void ShowLoadedSaveGame(const std::vector<std::string>& nationNames);
     bool LimitFieldsComplete();
     void SaveSearchFile(bkw::TSearchFileKind kind);
@@ -122,6 +127,8 @@ private:
     TDialogs FDialogs;
     TAboutForm* FAboutForm = nullptr;
     bool FFirstLoadStage = true;
+    std::filesystem::path FSaveGame; // the loaded one
+    TCollectMatches FCollectMatches = &bkw::CollectMatches;
 };
 
 } // namespace bkw::ui
