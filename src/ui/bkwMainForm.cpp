@@ -39,7 +39,7 @@ const QString CurrentDir = QStringLiteral(".");
 const char* const AgeMask = "99";
 const char* const LimitMask = "009";
 
-// A limit of the filter area: its check box, its masked field, and the criteria they set.
+// A limit's check box, its masked field, and the criteria they set.
 struct TLimitBox {
     QCheckBox* TMainForm::*Control;
     const char* Name;
@@ -56,37 +56,6 @@ struct TLimitField {
 struct TLimitCriterion {
     bool bkw::TSearchCriteria::*Use;
     std::string bkw::TSearchCriteria::*Text;
-};
-struct TLimit {
-    TLimitBox Box;
-    TLimitField Field;
-    TLimitCriterion Criterion;
-};
-
-// The limits in tab order.
-const TLimit Limits[] = {
-    {{&TMainForm::chAge1, "chAge1", "age above", {400, 15, 81, 20}},
-     {&TMainForm::edAge1, "edAge1", AgeMask, "10", {500, 15, 33, 21}},
-     {&bkw::TSearchCriteria::UseAgeAbove, &bkw::TSearchCriteria::AgeAboveText}},
-    {{&TMainForm::chAge2, "chAge2", "age below", {400, 40, 81, 20}},
-     {&TMainForm::edAge2, "edAge2", AgeMask, "90", {500, 40, 33, 21}},
-     {&bkw::TSearchCriteria::UseAgeBelow, &bkw::TSearchCriteria::AgeBelowText}},
-    {{&TMainForm::chAbility, "chAbility", "Ability >=", {400, 90, 81, 20}},
-     {&TMainForm::edAbility, "edAbility", LimitMask, "100", {500, 90, 46, 21}},
-     {&bkw::TSearchCriteria::UseAbility, &bkw::TSearchCriteria::AbilityText}},
-    {{&TMainForm::chPotential, "chPotential", "Potential >=", {400, 120, 96, 17}},
-     {&TMainForm::edPotential, "edPotential", LimitMask, "100", {500, 120, 46, 21}},
-     {&bkw::TSearchCriteria::UsePotential, &bkw::TSearchCriteria::PotentialText}},
-};
-
-// Two check boxes that are never on together: checking one unchecks the other.
-struct TExclusivePair {
-    QCheckBox* TMainForm::*First;
-    QCheckBox* TMainForm::*Second;
-};
-
-const TExclusivePair ExclusivePairs[] = {
-    {&TMainForm::chNation, &TMainForm::chEU},
 };
 
 constexpr std::size_t RoleRows = 4;
@@ -123,6 +92,47 @@ auto OutOfMemoryAs(const std::filesystem::path& file, const std::string& doing, 
 }
 
 } // namespace
+
+// A limit: its check box, the handler of its click, its field and its criteria.
+struct TMainForm::TLimit {
+    TLimitBox Box;
+    void (TMainForm::*Click)();
+    TLimitField Field;
+    TLimitCriterion Criterion;
+};
+
+// The limits in tab order.
+const TMainForm::TLimit TMainForm::Limits[] = {
+    {{&TMainForm::chAge1, "chAge1", "age above", {400, 15, 81, 20}},
+     &TMainForm::chAge1Click,
+     {&TMainForm::edAge1, "edAge1", AgeMask, "10", {500, 15, 33, 21}},
+     {&bkw::TSearchCriteria::UseAgeAbove, &bkw::TSearchCriteria::AgeAboveText}},
+    {{&TMainForm::chAge2, "chAge2", "age below", {400, 40, 81, 20}},
+     &TMainForm::chAge2Click,
+     {&TMainForm::edAge2, "edAge2", AgeMask, "90", {500, 40, 33, 21}},
+     {&bkw::TSearchCriteria::UseAgeBelow, &bkw::TSearchCriteria::AgeBelowText}},
+    {{&TMainForm::chAbility, "chAbility", "Ability >=", {400, 90, 81, 20}},
+     &TMainForm::chAbilityClick,
+     {&TMainForm::edAbility, "edAbility", LimitMask, "100", {500, 90, 46, 21}},
+     {&bkw::TSearchCriteria::UseAbility, &bkw::TSearchCriteria::AbilityText}},
+    {{&TMainForm::chPotential, "chPotential", "Potential >=", {400, 120, 96, 17}},
+     &TMainForm::chPotentialClick,
+     {&TMainForm::edPotential, "edPotential", LimitMask, "100", {500, 120, 46, 21}},
+     {&bkw::TSearchCriteria::UsePotential, &bkw::TSearchCriteria::PotentialText}},
+};
+
+// Two check boxes that are never on together: checking one unchecks the other, whose click
+// handler then runs as for a user's click.
+struct TMainForm::TExclusivePair {
+    QCheckBox* TMainForm::*First;
+    void (TMainForm::*FirstClick)();
+    QCheckBox* TMainForm::*Second;
+    void (TMainForm::*SecondClick)();
+};
+
+const TMainForm::TExclusivePair TMainForm::ExclusivePairs[] = {
+    {&TMainForm::chNation, &TMainForm::chNationClick, &TMainForm::chEU, &TMainForm::chEUClick},
+};
 
 TMainForm::TMainForm(bkw::TcmNations& nations, bkw::TcmStaffs& staffs, QWidget* parent)
     : QMainWindow(parent), FNations(nations), FStaffs(staffs), FDialogs(this) {
@@ -256,10 +266,11 @@ void TMainForm::ConnectHandlers() {
     connect(btReset, &QPushButton::clicked, this, guard(&TMainForm::btResetClick));
     connect(fsBitBtn1, &QPushButton::clicked, this, guard(&TMainForm::fsBitBtn1Click));
     // toggled fires for clicks and for changes by code alike, and only on a real change.
-    connect(chNation, &QCheckBox::toggled, this, guard(&TMainForm::chNationClick));
     for (const TExclusivePair& pair : ExclusivePairs) {
         QCheckBox* first = this->*pair.First;
         QCheckBox* second = this->*pair.Second;
+        connect(first, &QCheckBox::toggled, this, guard(pair.FirstClick));
+        connect(second, &QCheckBox::toggled, this, guard(pair.SecondClick));
         connect(first, &QCheckBox::toggled, second, [second](bool on) {
             if (on)
                 second->setChecked(false);
@@ -270,11 +281,8 @@ void TMainForm::ConnectHandlers() {
         });
     }
     for (const TLimit& limit : Limits) {
-        QCheckBox* box = this->*limit.Box.Control;
-        TfsMaskEdit* field = this->*limit.Field.Control;
-        connect(box, &QCheckBox::toggled, this,
-                [this, box, field] { Guarded([this, box, field] { LimitBoxClick(box, field); }); });
-        connect(field, &TfsMaskEdit::InputRefused, this,
+        connect(this->*limit.Box.Control, &QCheckBox::toggled, this, guard(limit.Click));
+        connect(this->*limit.Field.Control, &TfsMaskEdit::InputRefused, this,
                 [this](const QString& message) { FDialogs.ShowError(message); });
     }
 }
@@ -387,8 +395,27 @@ void TMainForm::chNationClick() {
     chSecondNation->setEnabled(checked);
 }
 
-void TMainForm::LimitBoxClick(const QCheckBox* box, TfsMaskEdit* field) {
-    field->setEnabled(box->isChecked());
+void TMainForm::chEUClick() {
+    if (!chEU->isChecked())
+        return;
+    edNation->setEnabled(false);
+    chSecondNation->setEnabled(false);
+}
+
+void TMainForm::chAge1Click() {
+    edAge1->setEnabled(chAge1->isChecked());
+}
+
+void TMainForm::chAge2Click() {
+    edAge2->setEnabled(chAge2->isChecked());
+}
+
+void TMainForm::chAbilityClick() {
+    edAbility->setEnabled(chAbility->isChecked());
+}
+
+void TMainForm::chPotentialClick() {
+    edPotential->setEnabled(chPotential->isChecked());
 }
 
 void TMainForm::btResetClick() {

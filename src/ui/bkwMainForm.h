@@ -96,10 +96,21 @@ private:
     void AboutItemClick();
     void btGenerateClick();
     void chNationClick();
+    void chEUClick();
+    void chAge1Click();
+    void chAge2Click();
     void btResetClick();
+    void chAbilityClick();
+    void chPotentialClick();
     void fsBitBtn1Click();
-    // The click of a limit's check box: its field is enabled exactly while the box is checked.
-    void LimitBoxClick(const QCheckBox* box, TfsMaskEdit* field);
+
+    // The filter area's limits, each a check box and its masked field, and its pairs of check
+    // boxes that are never on together: each named once, and walked by creating, connecting,
+    // Reset, the completeness check and the criteria.
+    struct TLimit;
+    struct TExclusivePair;
+    static const TLimit Limits[];
+    static const TExclusivePair ExclusivePairs[];
 
     // Runs a handler; an error raised in it is shown in the error box.
     void Guarded(const std::function<void()>& handler);
