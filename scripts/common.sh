@@ -10,7 +10,7 @@ BKW_CHECK_PACKAGES=(clang-format clang-tidy)
 BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
 BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
-BKW_WM_PACKAGES=(xvfb openbox xdotool x11-utils)
+BKW_WM_PACKAGES=(xvfb openbox xdotool x11-utils wmctrl)
 # Windows: the cross compiler, the sources of Qt's host tools' version, Wine to run the tests,
 # and the archive.
 BKW_CROSS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
@@ -223,9 +223,10 @@ BKW_WINE_TEST_FONTS=('HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements|Verdana
                      'HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements|Tahoma|DejaVu Sans')
 
 # new_wine_prefix DIR [player]: a fresh Wine prefix in DIR, in place of what DIR held, started
-# for the rest of the script. The tests' prefix has Wine's own fonts where Windows keeps its
-# fonts and the font replacements above. A player's prefix is left as Wine makes it: without
-# Verdana, and on Debian without Wine's own fonts such as Tahoma.
+# for the rest of the script. The tests' prefix has the one desktop, Wine's own fonts where
+# Windows keeps its fonts and the font replacements above. A player's prefix is left as Wine makes
+# it: each window on its own X window under the window manager, without Verdana, and on Debian
+# without Wine's own fonts such as Tahoma.
 new_wine_prefix() {
     local dir=$1 kind=${2:-tests}
     if [ -d "$dir" ]; then
@@ -235,8 +236,8 @@ new_wine_prefix() {
     mkdir -p "$dir"
     use_wine_prefix "$dir"
     wine_boot -i || fail "wineboot could not set up $dir"
-    set_wine_registry "${BKW_WINE_DESKTOP[@]}"
     if [ "$kind" = tests ]; then
+        set_wine_registry "${BKW_WINE_DESKTOP[@]}"
         cp /usr/share/wine/fonts/* "$dir/drive_c/windows/Fonts/"
         set_wine_registry "${BKW_WINE_TEST_FONTS[@]}"
     fi
@@ -340,4 +341,15 @@ smoke_run() {
     cmp "$WORK/linux-smoke/search/smoke.pls" "$folder/search/smoke.pls" ||
         fail "bkw0001.exe wrote a search\\smoke.pls that differs from the Linux build's"
     cmp "$WORK/game.sav" "$folder/game.sav" || fail "bkw0001.exe changed the savegame"
+}
+
+# drive_the_window FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM...: the window program,
+# started in FOLDER (game.sav and a search folder), driven through the X server and its window
+# manager (tests/gui/drive-the-window.sh): its frame, and the keyboard after every dialog. It
+# writes FOLDER/search/smoke.pls, and the picture of the screen after a maximize request into
+# PICTURES. Takes the picture tool from the Linux build (LINUX_BUILD, else BUILD).
+drive_the_window() {
+    BKW_WINDOW_SHOT=${LINUX_BUILD:-$BUILD}/tests/gui/bkw_window_shot \
+        bash "$ROOT/tests/gui/drive-the-window.sh" "$@" ||
+        fail "the window program driven in $1 did not do what a player expects"
 }

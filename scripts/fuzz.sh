@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang, makes their seed corpus and runs them:
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options...]
-# TARGET is load, limit, or all (every target at once, up to JOBS in parallel). The corpus grows
-# in build-fuzz/corpus/TARGET and is kept between runs; a finding is written to
+# TARGET is load, limit, searchfile, or all (every target at once, up to JOBS in parallel). The
+# corpus grows in build-fuzz/corpus/TARGET and is kept between runs; a finding is written to
 # build-fuzz/findings/TARGET/ and the script fails. BKW_FUZZ_BUILD_DIR overrides build-fuzz.
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=$(realpath -m "${BKW_FUZZ_BUILD_DIR:-$ROOT/build-fuzz}")
 JOBS=${JOBS:-$(nproc 2>/dev/null || echo 2)}
-TARGETS=(load limit)
+TARGETS=(load limit searchfile)
 
 # shellcheck source=scripts/common.sh
 source "$ROOT/scripts/common.sh"
@@ -19,7 +19,8 @@ build() {
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DBKW_BUILD_FUZZ=ON -DBKW_BUILD_TESTS=OFF \
         -DBKW_BUILD_GUI=OFF >/dev/null
-    cmake --build "$BUILD" -j "$JOBS" --target bkw-makesave "${TARGETS[@]/#/bkw-fuzz-}" >/dev/null
+    cmake --build "$BUILD" -j "$JOBS" --target bkw-makesave bkw-search \
+        "${TARGETS[@]/#/bkw-fuzz-}" >/dev/null
 }
 
 # Valid savegames of a few small sizes, each broken kind, and the kept regression inputs.
@@ -63,6 +64,35 @@ make_limit_seeds() {
     done
 }
 
+# Search files as bkw-search writes them: both kinds, many entries and few, one added to; one
+# without entries, cut from another around a count of 0; and each damaged kind.
+make_searchfile_seeds() {
+    local dir=$1 work
+    work=$(mktemp -d "${TMPDIR:-/tmp}/bkw-fuzz-seeds.XXXXXX")
+    mkdir "$work/search"
+    "$BUILD/tools/bkw-makesave" --seed 7 --nations 6 --staff 60 --players 40 \
+        --output "$work/game.sav"
+    write() { (cd "$work" && "$BUILD/src/cli/bkw-search" game.sav --force "$@" >/dev/null); }
+    write --name player-search
+    write --name shortlist --shortlist
+    write --name few --shortlist --age-below 20
+    write --name added --shortlist --age-below 20
+    write --name added --shortlist --free-transfer --append
+    cp "$work"/search/*.pls "$dir/"
+    rm -rf "$work"
+
+    local file=$dir/shortlist.pls size
+    size=$(stat -c %s "$file")
+    { head -c 367 "$file" && printf '\0\0\0\0' && tail -c 186 "$file"; } >"$dir/no-entries.pls"
+    head -c 556 "$file" >"$dir/damaged-short"
+    head -c $((size - 1)) "$file" >"$dir/damaged-last-byte-missing"
+    { cat "$file" && printf '\0'; } >"$dir/damaged-trailing-byte"
+    { printf '\x9e\x4a\x02\x00\x01\x07' && tail -c +7 "$file"; } >"$dir/damaged-type-byte"
+    { printf '\x9e\x4a\x03' && tail -c +4 "$file"; } >"$dir/damaged-signature"
+    { head -c 367 "$file" && printf '\xff\x00\x00\x00' && tail -c +372 "$file"; } \
+        >"$dir/damaged-count"
+}
+
 # Runs one target for `seconds`; prints its final statistics, or the end of its log on a finding.
 run_target() {
     local target=$1 seconds=$2
@@ -75,7 +105,7 @@ run_target() {
 
     local max_len=65536
     [ "$target" = limit ] && max_len=64
-    # The load target writes a savegame and a search file per input: keep them in memory.
+    # The load and search-file targets write a file per input: keep them in memory.
     local tmp=${TMPDIR:-/tmp}
     [ -d /dev/shm ] && [ -w /dev/shm ] && tmp=/dev/shm
 
@@ -95,7 +125,7 @@ run_target() {
 
 main() {
     if [ $# -lt 2 ] || ! [[ $2 =~ ^[0-9]+$ ]]; then
-        echo "usage: scripts/fuzz.sh load|limit|all SECONDS [libFuzzer options...]" >&2
+        echo "usage: scripts/fuzz.sh load|limit|searchfile|all SECONDS [libFuzzer options...]" >&2
         exit 2
     fi
     local target=$1 seconds=$2

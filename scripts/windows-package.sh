@@ -119,6 +119,11 @@ fill() {
         @QT_SOURCE_FILES@) printf '%s\n' "$qt_source_files" ;;
         @QT_LIBRARIES@) printf '%s\n' "$window_libraries" ;;
         @QT_THIRD_PARTY@) printf '%s\n' "$qt_third_party" ;;
+        # The window's manual page says it: one text for both.
+        @NUMBER_FIELDS@)
+            awk -v section="Number fields" -v width=97 -v indent=3 \
+                -f "$ROOT/scripts/doc-section.awk" "$ROOT/docs/bkw0001.md"
+            ;;
         *) printf '%s\n' "$line" ;;
         esac
     done <"$template"

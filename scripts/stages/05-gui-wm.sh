@@ -5,7 +5,11 @@
 # server's test input (xdotool), as a player's keys and clicks: About, opened through its menu
 # item, keeps the activation when the main window is clicked and closes by Escape; the window
 # manager offers no maximize for About or the main window; the main window carries the program
-# icon. Needs ROOT and the build tree of bkw.sh test (build/, or BKW_BUILD_DIR).
+# icon. Then drives it through every dialog (drive_the_window): the frame offers neither maximize
+# nor resize, a maximize request leaves its size alone (its picture goes to window-pictures/ in
+# the build tree), and after each dialog the window is active and the keyboard reaches it; the
+# file it saves is bkw-search's. Needs ROOT and the build tree of bkw.sh test (build/, or
+# BKW_BUILD_DIR).
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -82,3 +86,14 @@ start_window_manager
 # One test at a time: they share the one display and its focus.
 QT_QPA_PLATFORM=xcb ctest --test-dir "$BUILD" -L gui --output-on-failure
 drive_the_program "$WORK"
+
+say "bkw0001 under openbox: the frame, and the keyboard after every dialog"
+mkdir -p "$WORK/drive/search"
+"$BUILD/tools/bkw-makesave" --seed 8 --nations 60 --staff 6000 --players 4200 \
+    --output "$WORK/drive/game.sav"
+drive_the_window "$WORK/drive" no/name BKW "$BUILD/window-pictures" \
+    env QT_QPA_PLATFORM=xcb "$BUILD/src/app/bkw0001"
+(cd "$WORK/drive" && "$BUILD/src/cli/bkw-search" game.sav --eu --ability 100 --role defender \
+    --name cli >/dev/null) || fail "bkw-search failed for the same criteria"
+cmp "$WORK/drive/search/cli.pls" "$WORK/drive/search/smoke.pls" ||
+    fail "bkw0001 wrote a smoke.pls that differs from bkw-search's"

@@ -2,8 +2,9 @@
 # Windows parity stage: bkw-search.exe and the real bkw0001.exe of the Windows build (build-win,
 # from the Windows tests stage) write, under Wine, byte for byte the search files the Linux build
 # writes for the same searches on the same generated savegame, and leave it unchanged;
-# bkw-search.exe prints the Linux build's nation table. Needs ROOT, and the Linux build (build/,
-# or BKW_BUILD_DIR) for bkw-makesave and bkw-search.
+# bkw-search.exe prints the Linux build's nation table, adds to a shortlist as it does and shows
+# the file as it does. Needs ROOT, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave
+# and bkw-search.
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -64,6 +65,29 @@ nation=$(LC_ALL=C awk -F '\t' '$2 ~ /^[A-Za-z ]+$/ { print $2; exit }' "$WORK/li
 [ -n "$nation" ] || fail "no nation of the generated savegame has a plain name"
 run_both "by name" --nation "$nation" --second-nation
 
+# A shortlist over two searches, the second added to the first; then shown by both programs,
+# with the savegame, without it, and with another savegame that has none of its players.
+run_both "scouts" --nation "$nation" --age-below 23 --shortlist
+run_both "scouts" --free-transfer --role goalkeeper --shortlist --append --force
+"$LINUX_BUILD/tools/bkw-makesave" --seed 9 --nations 60 --staff 600 --output "$WORK/other.sav"
+# show_both STATUS [SAVEGAME]: --show of each program's own file; the same lines and STATUS.
+show_both() {
+    local expected=$1 linux=0 windows=0
+    shift
+    (cd "$WORK/linux" &&
+        "$LINUX_BUILD/src/cli/bkw-search" --show search/scouts.pls "$@" >"$WORK/linux.out") ||
+        linux=$?
+    (cd "$WORK/windows" && wine "$BUILD/src/cli/bkw-search.exe" --show 'search\scouts.pls' "$@" \
+        >"$WORK/windows.raw") || windows=$?
+    tr -d '\r' <"$WORK/windows.raw" >"$WORK/windows.out"
+    [ "$linux $windows" = "$expected $expected" ] ||
+        fail "--show $* exited with $linux on Linux and $windows on Windows, not $expected"
+    cmp "$WORK/linux.out" "$WORK/windows.out" || fail "bkw-search.exe --show $* differs from Linux"
+}
+show_both 0 ../game.sav
+show_both 0
+show_both 6 ../other.sav
+
 for name in "${NAMES[@]}"; do
     cmp "$WORK/linux/search/$name.pls" "$WORK/windows/search/$name.pls" ||
         fail "search\\$name.pls differs between Windows and Linux"
@@ -72,7 +96,7 @@ done
 (cd "$WORK/windows/search" && ls -A) >"$WORK/windows.files"
 cmp "$WORK/linux.files" "$WORK/windows.files" || fail "the search directories hold different files"
 cmp "$WORK/game.sav" "$WORK/game.copy" || fail "the savegame was changed"
-lap "bkw-search.exe matches the Linux build (${#NAMES[@]} searches, one file replaced)"
+lap "bkw-search.exe matches the Linux build (${#NAMES[@]} searches; replaced, added to, shown)"
 
 say "bkw0001.exe under Wine: load a savegame, save a player search"
 smoke_reference

@@ -4,14 +4,16 @@
 #include "savegame/bkwStaff.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwApplication.h"
+#include "ui/bkwLastResort.h"
 #include "ui/bkwMainForm.h"
 
 #include <QEventLoop>
 
-int main(int argc, char* argv[]) {
-    // Closed standard descriptors on the null device; a write past the file-size limit fails
-    // and shows the error box instead of ending the program.
-    bkw::files::PrepareProcess();
+#include <exception>
+
+namespace {
+
+int RunTheWindow(int argc, char* argv[]) {
     bkw::TcmNations Nations;
     bkw::TcmStaffs Staffs;
     bkw::ui::TApplication Application(argc, argv); // sets the title "BKW"
@@ -26,4 +28,20 @@ int main(int argc, char* argv[]) {
     bkw::ui::TAboutForm AboutForm(&MainForm); // hidden until "About"
     MainForm.SetAboutForm(&AboutForm);
     return Application.exec();
+}
+
+} // namespace
+
+int main(int argc, char* argv[]) {
+    // Closed standard descriptors on the null device; a write past the file-size limit fails
+    // and shows the error box instead of ending the program.
+    bkw::files::PrepareProcess();
+    // An error that the event loop's guard does not take (one raised while the objects are made,
+    // or one escaping where nothing may throw) ends the program with its sentence, not an abort.
+    bkw::ui::InstallLastResort();
+    try {
+        return RunTheWindow(argc, argv);
+    } catch (...) {
+        return bkw::ui::EndWithError(std::current_exception());
+    }
 }

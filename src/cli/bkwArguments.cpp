@@ -45,7 +45,7 @@ std::string RoleNameList() {
     return list;
 }
 
-// A whole number is a position, anything else a name; the last --nation given counts.
+// A whole number is a position, anything else a name.
 std::optional<std::string> ApplyNation(TParsedArguments& parsed, const std::string& value) {
     TSearchOptions& options = parsed.Options;
     if (IsWholeNumber(value)) {
@@ -105,6 +105,16 @@ std::optional<std::string> ApplyName(TParsedArguments& parsed, const std::string
     return std::nullopt;
 }
 
+std::optional<std::string> ApplyShow(TParsedArguments& parsed, const std::string& value) {
+    parsed.Request = TRequest::ShowFile;
+    parsed.Options.ShowFile = files::PathFromUtf8(value);
+    return std::nullopt;
+}
+
+const char* const RepeatedOptionsRule =
+    "An option given more than once counts once, with the value given last; only --role adds "
+    "up, requiring every ROLE given. Of --nations and --show, the one given last counts.";
+
 std::string NotANumberHelp(std::int32_t fallback) {
     return "(" + std::to_string(fallback) + " when TEXT is not a number)";
 }
@@ -141,8 +151,14 @@ std::vector<TOption> MakeOptionTable() {
         {"--name", "NAME", G::Output,
          "the file name without .pls (default: " + std::string(DefaultSearchName) + ")",
          &ApplyName},
-        {"--force", "", G::Output, "overwrite an existing file without asking",
+        {"--force", "", G::Output,
+         "replace an existing file (with --append: add to it) without asking",
          &ApplyOutputFlag<&TSearchOptions::Force>},
+        {"--append", "", G::Output,
+         "add the matches to the file instead of replacing it: its entries stay first, then "
+         "each player it lacks, in staff order; a missing file is made. The file's kind stays: "
+         "give --shortlist exactly when it is a shortlist",
+         &ApplyOutputFlag<&TSearchOptions::Append>},
         {"--list", "", G::Output,
          "write nothing; print one tab-separated line per match: staff position, age, nation, "
          "second nation, ability, potential, roles (\"none\" when it fits none; \"-\" where the "
@@ -152,6 +168,12 @@ std::vector<TOption> MakeOptionTable() {
          "print the savegame's nation table and exit: one tab-separated line per nation with its "
          "position, its name (escaped as for --list) and EU or non-EU",
          &ApplyRequest<TRequest::NationTable>},
+        {"--show", "FILE", G::InsteadOfASearch,
+         "print the search file FILE and exit: its kind and number of entries, then a line per "
+         "entry, in the --list columns when SAVEGAME is given (\"not found\" and the identity "
+         "in hex for an entry no staff record has), else its place in the file and its identity "
+         "in hex. SAVEGAME may be left out",
+         &ApplyShow},
         {"--help", "", G::InsteadOfASearch, "show this help and exit",
          &ApplyRequest<TRequest::Help>},
         {"--version", "", G::InsteadOfASearch, "show the version and exit",
@@ -210,8 +232,9 @@ public:
             if (std::optional<TParsedArguments> stop = ParseOption(argument))
                 return *stop;
         }
-        if (!haveSaveGame)
+        if (!haveSaveGame && FParsed.Request != TRequest::ShowFile)
             return UsageError("missing SAVEGAME");
+        FParsed.Options.SaveGameGiven = haveSaveGame;
         return FParsed;
     }
 
@@ -339,7 +362,8 @@ const std::vector<TOption>& OptionTable() {
 }
 
 std::string HelpText() {
-    return Paragraph("Usage: bkw-search SAVEGAME [OPTION]...") +
+    return std::string("Usage: bkw-search SAVEGAME [OPTION]...\n"
+                       "  or:  bkw-search --show FILE [SAVEGAME]\n") +
            Paragraph("Finds the players in an uncompressed Championship Manager 00/01 savegame "
                      "that meet every criterion given, and writes them as a player search (or a "
                      "shortlist) into search/NAME.pls below the current directory, in the game's "
@@ -347,13 +371,16 @@ std::string HelpText() {
            "\n" + OptionsHelp() +
            Paragraph("A value is the next argument or comes after '=' (--nation=-1); a value that "
                      "is itself one of these options only after '=' (--name=--force).") +
+           "\n" + Paragraph(RepeatedOptionsRule) + "\n" +
+           Paragraph("An existing file is replaced, or with --append added to, only after a yes "
+                     "(y, yes or OK) on the terminal, or with --force.") +
            "\n" +
-           Paragraph("An existing file is replaced only after a yes (y, yes or OK) on the "
-                     "terminal, or with --force.") +
-           "\n" +
-           Paragraph("Exit status: 0 file written or matches listed, 1 no player matched, 2 usage "
-                     "error, 3 savegame not loaded (missing, compressed, unreadable or damaged), 4 "
-                     "search file not written (or overwrite declined).");
+           Paragraph("Exit status: 0 file written, matches listed or file shown, 1 no player "
+                     "matched (with --append: none that the file lacks), 2 usage error, 3 savegame "
+                     "not loaded (missing, compressed, unreadable or damaged) or not searched (out "
+                     "of memory), 4 search file not written (or overwrite declined), 5 search file "
+                     "not read (--show, --append), 6 --show: an entry is in no staff record of "
+                     "SAVEGAME, 7 an unexpected failure.");
 }
 
 } // namespace bkw::cli

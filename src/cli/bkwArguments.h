@@ -23,18 +23,22 @@ const std::string& RoleName(TRole role);
 // Paths are made from the argument text by files::PathFromUtf8.
 struct TSearchOptions {
     std::filesystem::path SaveGame;
+    bool SaveGameGiven = false; // --show takes no SAVEGAME or one
     TSearchCriteria Criteria;
     // --nation given as a name: Criteria.SelectedNation is the first nation of that name, found
     // once the savegame is loaded.
     std::optional<std::string> NationName;
     TSearchFileKind Kind = TSearchFileKind::skPlayerSearch;
     std::filesystem::path Name{DefaultSearchName};
-    bool Force = false; // overwrite an existing search file without asking
-    bool List = false;  // print the matches instead of writing a file
+    bool Force = false;             // overwrite an existing search file without asking
+    bool List = false;              // print the matches instead of writing a file
+    bool Append = false;            // add the matches to the existing file instead of replacing it
+    std::filesystem::path ShowFile; // --show: the search file to print
 };
 
-// What the arguments ask for: a search, the savegame's nation table, the help or the version.
-enum class TRequest { Search, NationTable, Help, Version, UsageError };
+// What the arguments ask for: a search, the savegame's nation table, a search file's entries,
+// the help or the version.
+enum class TRequest { Search, NationTable, ShowFile, Help, Version, UsageError };
 
 struct TParsedArguments {
     TRequest Request = TRequest::Search;
@@ -65,7 +69,7 @@ const std::vector<TOption>& OptionTable();
 TParsedArguments ParseArguments(const std::vector<std::string>& arguments);
 
 // The help: usage, then the options of OptionTable() under their groups, each paragraph wrapped
-// to 80 columns, then how values, overwriting and the exit status work.
+// to 80 columns, then how values, repeated options, overwriting and the exit status work.
 std::string HelpText();
 
 } // namespace bkw::cli

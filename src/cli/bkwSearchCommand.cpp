@@ -7,14 +7,19 @@
 #include "savegame/bkwLoad.h"
 #include "savegame/bkwSaveGameText.h"
 #include "searchfile/bkwSearchFile.h"
+#include "searchfile/bkwSearchFileAppend.h"
+#include "searchfile/bkwSearchFileReader.h"
 #include "version/bkwVersion.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <exception>
 #include <istream>
+#include <new>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 namespace bkw::cli {
@@ -39,6 +44,26 @@ std::string FittedRoles(const TPlayerRecord& player) {
     return roles.empty() ? "none" : roles;
 }
 
+namespace fs = std::filesystem;
+
+// "Out of memory for "<file>": <doing>.", where `doing` says what ran out of it.
+void ReportOutOfMemory(const TConsole& console, const fs::path& file, const std::string& doing) {
+    Report(console.Err, MemoryError(file, doing).what());
+}
+
+// Runs `step`; when memory runs out in it, that is reported for `file` as `doing`, and the run
+// ends with `failed`.
+template <typename TStep>
+auto WithMemoryFor(const TConsole& console, const fs::path& file, const std::string& doing,
+                   TRunOutcome failed, TStep&& step) -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(console, file, doing);
+        return failed;
+    }
+}
+
 // Loads the savegame into the tables; reports why when it cannot.
 bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNations& nations,
                 TcmStaffs& staffs) {
@@ -53,6 +78,9 @@ bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNatio
             return false;
         }
         return true;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(console, options.SaveGame, "loading the savegame");
+        return false;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
         return false;
@@ -125,6 +153,56 @@ TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
     return TRunOutcome::Listed;
 }
 
+std::string KindName(TSearchFileKind kind) {
+    return kind == TSearchFileKind::skShortList ? "shortlist" : "player-search";
+}
+
+std::string KindDiffersText(const TSearchOptions& options, TSearchFileKind fileKind) {
+    const std::string file = files::PathText(SearchFilePath(options.Name));
+    if (fileKind == TSearchFileKind::skShortList)
+        return file + " is a shortlist; give --shortlist to add to it";
+    return file + " is a player search; leave out --shortlist to add to it";
+}
+
+// The write of the file or the addition to it; nothing when the user did not agree to it.
+std::optional<TRunOutcome> WriteMatches(const TSearchOptions& options, const TConsole& console,
+                                        const TFoundStaff& found, const TcmStaffs& staffs,
+                                        const TSearchFilePrompts& prompts) {
+    if (!options.Append) {
+        if (WriteSearchFile(options.Kind, options.Name, found, staffs, prompts))
+            return TRunOutcome::Written;
+        return std::nullopt;
+    }
+    const TAppendResult result =
+        AppendToSearchFile(options.Kind, options.Name, found, staffs, prompts);
+    switch (result.Outcome) {
+    case TAppendOutcome::Written:
+        return TRunOutcome::Written;
+    case TAppendOutcome::NothingToAdd:
+        return TRunOutcome::NothingAdded;
+    case TAppendOutcome::KindDiffers:
+        ReportUsageError(console, KindDiffersText(options, result.FileKind));
+        return TRunOutcome::KindDiffers;
+    case TAppendOutcome::Declined:
+        break;
+    }
+    return std::nullopt;
+}
+
+// Why the existing file was kept: no terminal to ask, or an answer that was not a yes.
+void ReportDeclined(const TSearchOptions& options, const TConsole& console,
+                    bool refusedWithoutTerminal) {
+    const std::string change = options.Append ? "add to" : "overwrite";
+    if (refusedWithoutTerminal)
+        Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
+                                " exists; there is no terminal to ask, so it is kept. Use "
+                                "--force to " +
+                                change + " it.");
+    else
+        Report(console.Err, options.Append ? "Append declined; nothing written."
+                                           : "Overwrite declined; nothing written.");
+}
+
 TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
                         const TFoundStaff& found, const TcmStaffs& staffs) {
     bool refusedWithoutTerminal = false;
@@ -142,37 +220,146 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
     };
 
     try {
-        if (WriteSearchFile(options.Kind, options.Name, found, staffs, prompts))
-            return TRunOutcome::Written;
+        if (const std::optional<TRunOutcome> written =
+                WriteMatches(options, console, found, staffs, prompts))
+            return *written;
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(console, SearchFilePath(options.Name), "writing the search file");
+        return TRunOutcome::WriteFailed;
+    } catch (const TWriteError& error) {
+        Report(console.Err, error.what());
+        return TRunOutcome::WriteFailed;
+    } catch (const TFileError& error) {
+        // Only the file that --append adds to is read.
+        Report(console.Err, error.what());
+        return TRunOutcome::ReadFailed;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
         return TRunOutcome::WriteFailed;
     }
-    if (refusedWithoutTerminal)
-        Report(console.Err, files::PathText(SearchFilePath(options.Name)) +
-                                " exists; there is no terminal to ask, so it is kept. Use "
-                                "--force to overwrite it.");
-    else
-        Report(console.Err, "Overwrite declined; nothing written.");
+    ReportDeclined(options, console, refusedWithoutTerminal);
     return TRunOutcome::OverwriteDeclined;
+}
+
+// The matches of the criteria, or the outcome that ends the run before any is used.
+std::optional<TRunOutcome> Search(const TSearchOptions& options, const TConsole& console,
+                                  const TcmNations& nations, const TcmStaffs& staffs,
+                                  TFoundStaff& found) {
+    const std::optional<TSearchCriteria> criteria = CriteriaFor(options, console, nations);
+    if (!criteria)
+        return TRunOutcome::UnknownNation;
+    if (!CollectMatches(*criteria, nations, staffs, found)) {
+        Report(console.Err, NoneFoundText);
+        return TRunOutcome::NoneFound;
+    }
+    return std::nullopt;
+}
+
+// An identity as 48 lowercase hex digits.
+std::string IdentityHex(const TStaffIdentity& identity) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t byte : identity) {
+        hex += Digits[byte >> 4];
+        hex += Digits[byte & 0x0F];
+    }
+    return hex;
+}
+
+const std::string NotFoundField = "not found";
+
+// The search file to show, or nothing when it cannot be read (which is reported).
+std::optional<TSearchFileContent> ReadShownFile(const TSearchOptions& options,
+                                                const TConsole& console) {
+    try {
+        return ReadSearchFile(options.ShowFile);
+    } catch (const std::bad_alloc&) {
+        ReportOutOfMemory(console, options.ShowFile, "reading the search file");
+    } catch (const std::exception& error) {
+        Report(console.Err, error.what());
+    }
+    return std::nullopt;
+}
+
+void ShowEntries(const TConsole& console, const TSearchFileContent& content) {
+    for (std::size_t i = 0; i < content.Entries.size(); ++i)
+        console.Out << i << "\t" << IdentityHex(IdentityOf(content.Entries[i])) << "\n";
+}
+
+// Each entry as the staff record with its identity shows in --list; true when every one has one.
+bool ShowEntriesIn(const TConsole& console, const TSearchFileContent& content,
+                   const std::vector<std::int32_t>& positions, const TcmNations& nations,
+                   const TcmStaffs& staffs) {
+    bool allFound = true;
+    for (std::size_t i = 0; i < content.Entries.size(); ++i) {
+        if (positions[i] == NotInTheSaveGame) {
+            allFound = false;
+            console.Out << NotFoundField << "\t" << IdentityHex(IdentityOf(content.Entries[i]))
+                        << "\n";
+        } else {
+            console.Out << MatchLine(positions[i], nations, staffs) << "\n";
+        }
+    }
+    return allFound;
 }
 
 int ExitCodeFor(TRunOutcome outcome) {
     switch (outcome) {
     case TRunOutcome::Written:
     case TRunOutcome::Listed:
+    case TRunOutcome::Shown:
         return ecSuccess;
     case TRunOutcome::NoneFound:
+    case TRunOutcome::NothingAdded:
         return ecNoneFound;
     case TRunOutcome::UnknownNation:
+    case TRunOutcome::KindDiffers:
         return ecUsage;
     case TRunOutcome::LoadFailed:
+    case TRunOutcome::SearchFailed:
         return ecLoadFailed;
     case TRunOutcome::WriteFailed:
     case TRunOutcome::OverwriteDeclined:
         return ecWriteFailed;
+    case TRunOutcome::ReadFailed:
+        return ecReadFailed;
+    case TRunOutcome::NotAllFound:
+        return ecNotAllFound;
     }
-    return ecWriteFailed;
+    return ecUnexpected;
+}
+
+// The sentence for the exception being handled, with ecUnexpected.
+int ReportUnexpected(std::ostream& err) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        err << ProgramName << ": Out of memory." << std::endl;
+    } catch (const std::exception& error) {
+        try {
+            Report(err, std::string("unexpected failure: ") + error.what());
+        } catch (...) {
+            err << ProgramName << ": unexpected failure." << std::endl;
+        }
+    } catch (...) {
+        err << ProgramName << ": unexpected failure." << std::endl;
+    }
+    return ecUnexpected;
+}
+
+// The last resort's sentence, written without taking memory.
+[[noreturn]] void EndOnTerminate() {
+    std::string_view sentence = "bkw-search: unexpected failure.\n";
+    if (const std::exception_ptr active = std::current_exception()) {
+        try {
+            std::rethrow_exception(active);
+        } catch (const std::bad_alloc&) {
+            sentence = "bkw-search: Out of memory.\n";
+        } catch (...) {
+        }
+    }
+    (void)files::WriteToDescriptor(files::StandardError, sentence.data(), sentence.size());
+    std::_Exit(ecUnexpected);
 }
 
 } // namespace
@@ -228,17 +415,46 @@ TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
     if (!LoadTables(options, console, nations, staffs))
         return TRunOutcome::LoadFailed;
 
-    const std::optional<TSearchCriteria> criteria = CriteriaFor(options, console, nations);
-    if (!criteria)
-        return TRunOutcome::UnknownNation;
     TFoundStaff found;
-    if (!CollectMatches(*criteria, nations, staffs, found)) {
-        Report(console.Err, NoneFoundText);
-        return TRunOutcome::NoneFound;
-    }
+    const std::optional<TRunOutcome> ended = WithMemoryFor(
+        console, options.SaveGame, "searching the savegame", TRunOutcome::SearchFailed,
+        [&] { return Search(options, console, nations, staffs, found); });
+    if (ended)
+        return *ended;
     if (options.List)
-        return ListMatches(console, found, nations, staffs);
+        return WithMemoryFor(console, options.SaveGame, "listing the matches",
+                             TRunOutcome::SearchFailed,
+                             [&] { return ListMatches(console, found, nations, staffs); });
     return SaveMatches(options, console, found, staffs);
+}
+
+TRunOutcome ShowSearchFile(const TSearchOptions& options, const TConsole& console) {
+    const std::optional<TSearchFileContent> content = ReadShownFile(options, console);
+    if (!content)
+        return TRunOutcome::ReadFailed;
+    const std::string kindLine =
+        KindName(content->Kind()) + "\t" + std::to_string(content->Entries.size()) + "\n";
+    if (!options.SaveGameGiven) {
+        console.Out << kindLine;
+        ShowEntries(console, *content);
+        console.Out << std::flush;
+        return TRunOutcome::Shown;
+    }
+
+    TcmNations nations;
+    TcmStaffs staffs;
+    if (!LoadTables(options, console, nations, staffs))
+        return TRunOutcome::LoadFailed;
+    return WithMemoryFor(console, options.SaveGame, "finding the search file's entries",
+                         TRunOutcome::SearchFailed, [&] {
+                             const std::vector<std::int32_t> positions =
+                                 StaffPositionsOf(*content, staffs);
+                             console.Out << kindLine;
+                             const bool allFound =
+                                 ShowEntriesIn(console, *content, positions, nations, staffs);
+                             console.Out << std::flush;
+                             return allFound ? TRunOutcome::Shown : TRunOutcome::NotAllFound;
+                         });
 }
 
 int RunTool(const std::vector<std::string>& arguments, const TConsole& console) {
@@ -255,6 +471,8 @@ int RunTool(const std::vector<std::string>& arguments, const TConsole& console) 
         return ecUsage;
     case TRequest::NationTable:
         return ExitCodeFor(ListNations(parsed.Options, console));
+    case TRequest::ShowFile:
+        return ExitCodeFor(ShowSearchFile(parsed.Options, console));
     case TRequest::Search:
         break;
     }
@@ -266,13 +484,22 @@ int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool
     files::TCheckedOutput err(files::StandardError);
     std::ostream outStream(&out);
     std::ostream errStream(&err);
-    const int exitCode = RunTool(arguments, {outStream, errStream, in, hasTerminal});
+    int exitCode = ecUnexpected;
+    try {
+        exitCode = RunTool(arguments, {outStream, errStream, in, hasTerminal});
+    } catch (...) {
+        exitCode = ReportUnexpected(errStream);
+    }
 
     const std::error_code outError = out.Close();
-    if (outError)
+    if (outError && !files::IsClosedPipe(outError))
         Report(errStream, "write error: " + ErrorText(outError));
     const std::error_code errError = err.Close();
     return outError || errError ? ecWriteFailed : exitCode;
+}
+
+void InstallLastResort() {
+    std::set_terminate(&EndOnTerminate);
 }
 
 } // namespace bkw::cli

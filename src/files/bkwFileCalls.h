@@ -45,8 +45,9 @@ bool FileExists(const std::filesystem::path& path);
 
 // An existing regular file opened for reading, sharing reading and writing with other programs,
 // without waiting for a writer or a device. Raises TOpenError with the system's reason, or saying
-// what the path names when it is not a regular file ("it is a FIFO, not a savegame").
-std::FILE* OpenForReading(const std::filesystem::path& path);
+// what the path names when it is not a regular file ("it is a FIFO, not a savegame"). `expected`
+// names what the file should have been ("a savegame", "a search file").
+std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view expected);
 
 bool SeekTo(std::FILE* file, std::int64_t offset);
 

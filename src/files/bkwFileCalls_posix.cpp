@@ -38,9 +38,10 @@ const char* KindOf(mode_t mode) {
     return "a special file";
 }
 
-// The open error for a path that names something else than a savegame.
-TOpenError NotASaveGame(const std::filesystem::path& path, mode_t mode) {
-    return OpenError(path, "it is " + std::string(KindOf(mode)) + ", not a savegame");
+// The open error for a path that names something else than the `expected` file.
+TOpenError NotARegularFile(const std::filesystem::path& path, mode_t mode,
+                           std::string_view expected) {
+    return OpenError(path, "it is " + std::string(KindOf(mode)) + ", not " + std::string(expected));
 }
 
 // The path a link at `link` points to, relative to the link's folder where it is relative.
@@ -102,7 +103,7 @@ bool FileExists(const std::filesystem::path& path) {
     throw OpenError(path, ErrnoCode(errno));
 }
 
-std::FILE* OpenForReading(const std::filesystem::path& path) {
+std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view expected) {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     struct stat status {};
@@ -110,7 +111,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
         const int error = errno;
         // A socket cannot be opened at all; say what it is rather than ENXIO.
         if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-            throw NotASaveGame(path, status.st_mode);
+            throw NotARegularFile(path, status.st_mode, expected);
         throw OpenError(path, ErrnoCode(error));
     }
     if (fstat(fd, &status) != 0) {
@@ -120,7 +121,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
     }
     if (!S_ISREG(status.st_mode)) {
         close(fd);
-        throw NotASaveGame(path, status.st_mode);
+        throw NotARegularFile(path, status.st_mode, expected);
     }
     const int flags = fcntl(fd, F_GETFL);
     std::FILE* file = nullptr;

@@ -112,7 +112,7 @@ bool FileExists(const std::filesystem::path& path) {
     throw OpenError(path, error);
 }
 
-std::FILE* OpenForReading(const std::filesystem::path& path) {
+std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view expected) {
     // Reading only, and sharing reading and writing: the game may hold the file meanwhile.
     const HANDLE handle =
         CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -121,7 +121,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
         const DWORD error = GetLastError();
         const DWORD attributes = GetFileAttributesW(path.c_str());
         if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-            throw OpenError(path, "it is a folder, not a savegame");
+            throw OpenError(path, "it is a folder, not " + std::string(expected));
         throw OpenError(path, Win32Code(error));
     }
     const char* notAFile = nullptr;
@@ -140,7 +140,7 @@ std::FILE* OpenForReading(const std::filesystem::path& path) {
     }
     if (notAFile != nullptr) {
         CloseHandle(handle);
-        throw OpenError(path, "it is " + std::string(notAFile) + ", not a savegame");
+        throw OpenError(path, "it is " + std::string(notAFile) + ", not " + std::string(expected));
     }
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {

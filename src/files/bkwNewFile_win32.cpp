@@ -4,6 +4,7 @@
 #include "files/bkwWin32.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -19,9 +20,25 @@ namespace {
 constexpr int NameAttempts = 100;
 
 // A replacement meets a target that another program has open for a moment (a virus scanner, the
-// game, a run that has just placed it): it is tried this often, this many milliseconds apart.
-constexpr int ReplaceAttempts = 20;
+// game, a run that has just placed it): it is tried again, this many milliseconds apart, until
+// this long has passed. Runs that replace one name at once hold it in turn, the longer the busier
+// the machine.
 constexpr DWORD ReplacePause = 10;
+constexpr auto ReplaceWait = std::chrono::seconds(2);
+
+// The wait for a target that is held: Again() pauses and is true until ReplaceWait has passed.
+class TReplaceRetry {
+public:
+    bool Again() const {
+        if (std::chrono::steady_clock::now() - FStart >= ReplaceWait)
+            return false;
+        Sleep(ReplacePause);
+        return true;
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+};
 
 HANDLE HandleOf(TNativeFile file) {
     return reinterpret_cast<HANDLE>(file);
@@ -65,7 +82,7 @@ bool RefusesNewFiles(const std::error_code& error) {
 TNewFile OpenInPlace(const std::filesystem::path& file) {
     // Shared for reading only, as a new file is: a run that writes it in place meanwhile holds it
     // a moment, and then the open is tried again. Emptied as it opens.
-    for (int attempt = 1;; ++attempt) {
+    for (const TReplaceRetry retry;;) {
         const HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                           TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) {
@@ -75,9 +92,8 @@ TNewFile OpenInPlace(const std::filesystem::path& file) {
             ThrowWin32(ERROR_INVALID_FUNCTION);
         }
         const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION || attempt == ReplaceAttempts)
+        if (error != ERROR_SHARING_VIOLATION || !retry.Again())
             ThrowWin32(error);
-        Sleep(ReplacePause);
     }
 }
 
@@ -107,7 +123,7 @@ bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool repl
         return true;
     // Renamed through the open handle: from the first byte to the new name nobody else can
     // touch the file.
-    for (int attempt = 1;; ++attempt) {
+    for (const TReplaceRetry retry;;) {
         SetLastError(ERROR_SUCCESS);
         if (RenameThroughHandle(HandleOf(file.File), target, replace)) {
             file.Temporary.clear();
@@ -120,9 +136,8 @@ bool PlaceNewFile(TNewFile& file, const std::filesystem::path& target, bool repl
         if (error == ERROR_SUCCESS)
             error = ERROR_ACCESS_DENIED;
         const bool busy = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
-        if (!replace || !busy || attempt == ReplaceAttempts)
+        if (!replace || !busy || !retry.Again())
             ThrowWin32(error);
-        Sleep(ReplacePause);
     }
 }
 

@@ -8,6 +8,10 @@ constexpr std::size_t BufferSize = 4096;
 
 } // namespace
 
+TCheckedOutput::TCheckedOutput(int fd) : FFd(fd) {
+    FBuffer.reserve(BufferSize);
+}
+
 bool TCheckedOutput::Drain() {
     if (FError || FClosed) {
         FBuffer.clear();
@@ -28,9 +32,15 @@ TCheckedOutput::int_type TCheckedOutput::overflow(int_type c) {
 std::streamsize TCheckedOutput::xsputn(const char* data, std::streamsize count) {
     if (FError || FClosed)
         return 0;
-    FBuffer.append(data, static_cast<std::size_t>(count));
-    if (FBuffer.size() >= BufferSize && !Drain())
+    const auto size = static_cast<std::size_t>(count);
+    if (FBuffer.size() + size > BufferSize && !Drain())
         return 0;
+    // What does not fit the buffer goes out at once; the buffer never grows.
+    if (size >= BufferSize) {
+        FError = WriteToDescriptor(FFd, data, size);
+        return FError ? 0 : count;
+    }
+    FBuffer.append(data, size);
     return count;
 }
 

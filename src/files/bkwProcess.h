@@ -24,6 +24,8 @@ void PrepareProcess();
 // fullwidth digits into digits). Elsewhere argv's bytes.
 std::vector<std::string> CommandLineArguments(int argc, char* argv[]);
 
+// True when standard input is where the user can answer a question: a terminal, or on Windows a
+// console (NUL, which is a character device too, and files are not).
 bool StdinIsTerminal();
 
 // While it lives, a Windows console shows the program's UTF-8 messages as UTF-8; then it gets its
@@ -45,15 +47,23 @@ inline constexpr int StandardError = 2;
 // Writes all of `size` bytes to descriptor `fd`; the system's error when it cannot.
 std::error_code WriteToDescriptor(int fd, const char* data, std::size_t size);
 
+// True for the error of a write into a pipe whose reader has gone, where the system leaves that
+// to the program: on Windows (a pipe, and ERROR_NO_DATA or ERROR_BROKEN_PIPE; msvcrt's own errno
+// for it is EINVAL). On POSIX never: there SIGPIPE ends the program, and a program that ignores it
+// reports EPIPE as any other write error.
+bool IsClosedPipe(const std::error_code& error);
+
 // Closes descriptor `fd`, reporting an error the system kept for the close (a full disk on a
 // network file system). A descriptor that was closed already is no error.
 std::error_code CloseDescriptor(int fd);
 
 // A standard stream as a stream buffer whose every write is checked. The first failure is kept;
-// from then on the stream is bad and takes nothing more.
+// from then on the stream is bad and takes nothing more. Its buffer is taken when it is made, so
+// that no write needs memory: one that did could fail where no error is kept (std::ostream
+// catches the exception), and the output would be lost unseen.
 class TCheckedOutput : public std::streambuf {
 public:
-    explicit TCheckedOutput(int fd) : FFd(fd) {}
+    explicit TCheckedOutput(int fd);
     ~TCheckedOutput() override { sync(); }
     TCheckedOutput(const TCheckedOutput&) = delete;
     TCheckedOutput& operator=(const TCheckedOutput&) = delete;

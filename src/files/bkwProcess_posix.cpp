@@ -48,6 +48,10 @@ std::error_code WriteToDescriptor(int fd, const char* data, std::size_t size) {
     return {};
 }
 
+bool IsClosedPipe(const std::error_code&) {
+    return false;
+}
+
 std::error_code CloseDescriptor(int fd) {
     if (close(fd) == 0 || errno == EBADF || errno == EINTR)
         return {};

@@ -4,6 +4,7 @@
 #include "files/bkwText.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <io.h>
@@ -43,7 +44,10 @@ std::vector<std::string> CommandLineArguments(int, char*[]) {
 }
 
 bool StdinIsTerminal() {
-    return _isatty(0) != 0;
+    // _isatty is true for every character device, NUL among them; a console is what counts.
+    DWORD mode = 0;
+    const auto input = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+    return input != INVALID_HANDLE_VALUE && GetConsoleMode(input, &mode) != 0;
 }
 
 TUtf8Console::TUtf8Console() : FPreviousCodePage(GetConsoleOutputCP()) {
@@ -54,16 +58,43 @@ TUtf8Console::~TUtf8Console() {
     SetConsoleOutputCP(FPreviousCodePage);
 }
 
+namespace {
+
+bool IsPipeGone(unsigned long systemError) {
+    return systemError == ERROR_NO_DATA || systemError == ERROR_BROKEN_PIPE;
+}
+
+// The error of a failed _write to `fd`: msvcrt's errno, except for a pipe whose reader has gone,
+// which it reports as EINVAL. That is kept as the system's own error, which _doserrno holds.
+std::error_code WriteFailure(int fd, int written) {
+    if (written == 0)
+        return {EIO, std::generic_category()};
+    const int crtError = errno;
+    const unsigned long systemError = _doserrno;
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_PIPE &&
+        IsPipeGone(systemError))
+        return {static_cast<int>(systemError), std::system_category()};
+    return {crtError, std::generic_category()};
+}
+
+} // namespace
+
 std::error_code WriteToDescriptor(int fd, const char* data, std::size_t size) {
     while (size > 0) {
         const unsigned part = static_cast<unsigned>(std::min<std::size_t>(size, 1u << 30));
         const int written = _write(fd, data, part);
         if (written <= 0)
-            return {written < 0 ? errno : EIO, std::generic_category()};
+            return WriteFailure(fd, written);
         data += written;
         size -= static_cast<std::size_t>(written);
     }
     return {};
+}
+
+bool IsClosedPipe(const std::error_code& error) {
+    return error.category() == std::system_category() &&
+           IsPipeGone(static_cast<unsigned long>(error.value()));
 }
 
 std::error_code CloseDescriptor(int fd) {

@@ -12,7 +12,7 @@ void ThrowTableTooLarge(const TSaveStream& stream, const std::string& tableName,
 }
 
 TSaveStream::TSaveStream(const std::filesystem::path& path)
-    : FPath(path), FFile(files::OpenForReading(path)) {
+    : FPath(path), FFile(files::OpenForReading(path, "a savegame")) {
     FSize = files::Length(FFile);
     if (FSize < 0) {
         (void)std::fclose(FFile); // opened for reading: its close loses nothing

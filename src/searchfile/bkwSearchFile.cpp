@@ -13,9 +13,6 @@
 namespace bkw {
 namespace {
 
-constexpr std::array<std::uint8_t, 5> Signature = {0x9E, 0x4A, 0x02, 0x00, 0x01};
-constexpr std::uint8_t PlayerSearchType = 0x04;
-constexpr std::uint8_t ShortListType = 0x01;
 constexpr char Title[] = "Player Search";
 constexpr std::size_t TitleWidth = 101;
 constexpr char Author[] = "Tamblewick";
@@ -48,20 +45,29 @@ void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
         out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
 
-// An entry holds the staff identity slices in the order 4-15, 0-3, 16-23, then 20 zero bytes.
-void AppendEntry(std::vector<std::uint8_t>& out, const TStaffRecord& staff) {
-    const std::uint8_t* id = staff.Identity();
-    out.insert(out.end(), id + 4, id + 16);
-    out.insert(out.end(), id + 0, id + 4);
-    out.insert(out.end(), id + 16, id + 24);
-    out.insert(out.end(), SearchFileEntrySize - TStaffRecord::IdentityLength, 0);
+// Where each slice of the identity stands in an entry: identity bytes 4-15 first, then 0-3, then
+// 16-23.
+struct TIdentitySlice {
+    std::size_t InIdentity;
+    std::size_t InEntry;
+    std::size_t Size;
+};
+constexpr std::array<TIdentitySlice, 3> EntrySlices = {{{4, 0, 12}, {0, 12, 4}, {16, 16, 8}}};
+
+// The signature, the type byte, the title, the author and the fixed bytes.
+void AppendHead(std::vector<std::uint8_t>& out, TSearchFileKind kind) {
+    out.insert(out.end(), SearchFileSignature.begin(), SearchFileSignature.end());
+    out.push_back(SearchFileTypeByte(kind));
+    AppendText(out, Title, TitleWidth);
+    AppendText(out, Author, AuthorWidth);
+    out.insert(out.end(), FixedBytes.begin(), FixedBytes.end());
+}
+
+void AppendEntry(std::vector<std::uint8_t>& out, const TSearchFileEntry& entry) {
+    out.insert(out.end(), entry.begin(), entry.end());
 }
 
 namespace fs = std::filesystem;
-
-std::string DisplayName(const fs::path& name) {
-    return "Brackwell " + files::PathText(name) + ".pls";
-}
 
 // The name in a message; a NUL would end the message there, so it is shown as \0.
 std::string ShownName(const fs::path& name) {
@@ -124,18 +130,63 @@ constexpr int PlaceAttempts = 2;
 
 } // namespace
 
+std::uint8_t SearchFileTypeByte(TSearchFileKind kind) {
+    return kind == TSearchFileKind::skPlayerSearch ? PlayerSearchTypeByte : ShortListTypeByte;
+}
+
+TStaffIdentity IdentityOf(const TStaffRecord& staff) {
+    TStaffIdentity identity;
+    std::copy_n(staff.Identity(), identity.size(), identity.begin());
+    return identity;
+}
+
+TSearchFileEntry EntryFor(const TStaffRecord& staff) {
+    TSearchFileEntry entry{};
+    for (const TIdentitySlice& slice : EntrySlices)
+        std::copy_n(staff.Identity() + slice.InIdentity, slice.Size, entry.begin() + slice.InEntry);
+    return entry;
+}
+
+TStaffIdentity IdentityOf(const TSearchFileEntry& entry) {
+    TStaffIdentity identity;
+    for (const TIdentitySlice& slice : EntrySlices)
+        std::copy_n(entry.begin() + slice.InEntry, slice.Size, identity.begin() + slice.InIdentity);
+    return identity;
+}
+
+TSearchFileKind TSearchFileContent::Kind() const {
+    return Head[SearchFileTypeOffset] == PlayerSearchTypeByte ? TSearchFileKind::skPlayerSearch
+                                                              : TSearchFileKind::skShortList;
+}
+
+TSearchFileContent NewSearchFileContent(TSearchFileKind kind) {
+    std::vector<std::uint8_t> head;
+    AppendHead(head, kind);
+    TSearchFileContent content;
+    std::copy(head.begin(), head.end(), content.Head.begin());
+    content.Closing = Trailer;
+    return content;
+}
+
+std::vector<std::uint8_t> SearchFileBytes(const TSearchFileContent& content) {
+    std::vector<std::uint8_t> out;
+    out.reserve(SearchFileSize(content.Entries.size()));
+    out.insert(out.end(), content.Head.begin(), content.Head.end());
+    AppendU32(out, static_cast<std::uint32_t>(content.Entries.size()));
+    for (const TSearchFileEntry& entry : content.Entries)
+        AppendEntry(out, entry);
+    out.insert(out.end(), content.Closing.begin(), content.Closing.end());
+    return out;
+}
+
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
                                           const TcmStaffs& staffs) {
     std::vector<std::uint8_t> out;
     out.reserve(SearchFileSize(foundStaff.size()));
-    out.insert(out.end(), Signature.begin(), Signature.end());
-    out.push_back(kind == TSearchFileKind::skPlayerSearch ? PlayerSearchType : ShortListType);
-    AppendText(out, Title, TitleWidth);
-    AppendText(out, Author, AuthorWidth);
-    out.insert(out.end(), FixedBytes.begin(), FixedBytes.end());
+    AppendHead(out, kind);
     AppendU32(out, static_cast<std::uint32_t>(foundStaff.size()));
     for (const std::int32_t position : foundStaff)
-        AppendEntry(out, staffs.StaffItems.at(static_cast<std::size_t>(position)));
+        AppendEntry(out, EntryFor(staffs.StaffItems.at(static_cast<std::size_t>(position))));
     out.insert(out.end(), Trailer.begin(), Trailer.end());
     return out;
 }
@@ -146,23 +197,31 @@ std::filesystem::path SearchFilePath(const std::filesystem::path& name) {
     return std::filesystem::path("search") / file;
 }
 
-bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
-                     const TFoundStaff& foundStaff, const TcmStaffs& staffs,
-                     const TSearchFilePrompts& prompts) {
+void CheckSearchFileName(const std::filesystem::path& name) {
     if (!files::IsPlainFileName(name))
         throw TWriteError("Cannot write search file: \"" + ShownName(name) +
                           "\" is not a plain file name (" + files::PlainFileNameRule() + ").");
+}
+
+std::string SearchFileDisplayName(const std::filesystem::path& name) {
+    return "Brackwell " + files::PathText(name) + ".pls";
+}
+
+std::string OverwriteQuestion(const std::filesystem::path& name) {
+    return SearchFileDisplayName(name) + " exists. Overwrite?";
+}
+
+bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
+                     const std::string& question, const TSearchFilePrompts& prompts) {
+    CheckSearchFileName(name);
 
     const fs::path path = SearchFilePath(name);
     CheckSearchDirectory(path);
-    const auto agreed = [&] {
-        return prompts.Confirm && prompts.Confirm(DisplayName(name) + " exists. Overwrite?");
-    };
+    const auto agreed = [&] { return prompts.Confirm && prompts.Confirm(question); };
     bool replace = EntryExists(path);
     if (replace && !agreed())
         return false;
 
-    const std::vector<std::uint8_t> bytes = BuildSearchFile(kind, foundStaff, staffs);
     for (int attempt = 1;; ++attempt) {
         files::TPendingFile file(path, replace);
         file.Write(bytes.data(), bytes.size());
@@ -177,9 +236,18 @@ bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
             replace = true;
         }
     }
+    return true;
+}
 
+bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
+                     const TFoundStaff& foundStaff, const TcmStaffs& staffs,
+                     const TSearchFilePrompts& prompts) {
+    CheckSearchFileName(name);
+    if (!PlaceSearchFile(name, BuildSearchFile(kind, foundStaff, staffs), OverwriteQuestion(name),
+                         prompts))
+        return false;
     if (prompts.Inform)
-        prompts.Inform(DisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
+        prompts.Inform(SearchFileDisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
                        " player(s) found.");
     return true;
 }

@@ -4,6 +4,7 @@
 #include "matching/bkwSearch.h"
 #include "savegame/bkwStaff.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -14,13 +15,52 @@ namespace bkw {
 
 enum class TSearchFileKind { skPlayerSearch, skShortList };
 
+inline constexpr std::array<std::uint8_t, 5> SearchFileSignature = {0x9E, 0x4A, 0x02, 0x00, 0x01};
+inline constexpr std::size_t SearchFileTypeOffset = 5; // the type byte, after the signature
+inline constexpr std::uint8_t PlayerSearchTypeByte = 0x04;
+inline constexpr std::uint8_t ShortListTypeByte = 0x01;
+inline constexpr std::size_t SearchFileCountOffset = 367;
 inline constexpr std::size_t SearchFileHeaderSize = 371;
 inline constexpr std::size_t SearchFileEntrySize = 44;
 inline constexpr std::size_t SearchFileTrailerSize = 186;
+// The count is unsigned 32-bit: no file holds more entries.
+inline constexpr std::uint64_t SearchFileMaxEntries = 0xFFFFFFFF;
 
 constexpr std::size_t SearchFileSize(std::size_t entries) {
     return SearchFileHeaderSize + SearchFileEntrySize * entries + SearchFileTrailerSize;
 }
+
+// The type byte of each kind.
+std::uint8_t SearchFileTypeByte(TSearchFileKind kind);
+
+// A staff member's identity: the first 24 bytes of his staff record, in the record's order.
+using TStaffIdentity = std::array<std::uint8_t, TStaffRecord::IdentityLength>;
+TStaffIdentity IdentityOf(const TStaffRecord& staff);
+
+// One entry as the file holds it: the identity's slices in the order 4-15, 0-3, 16-23, then 20
+// bytes that this program writes as zeros.
+using TSearchFileEntry = std::array<std::uint8_t, SearchFileEntrySize>;
+TSearchFileEntry EntryFor(const TStaffRecord& staff);
+TStaffIdentity IdentityOf(const TSearchFileEntry& entry);
+
+// A search file in its parts. Head (the signature, the type byte, the title, the author and the
+// fixed bytes) and Closing are kept as a file holds them: the game's own files may carry other
+// bytes there than this program writes.
+struct TSearchFileContent {
+    std::array<std::uint8_t, SearchFileCountOffset> Head{};
+    std::vector<TSearchFileEntry> Entries;
+    std::array<std::uint8_t, SearchFileTrailerSize> Closing{};
+
+    // The kind its type byte gives; a shortlist unless the byte is the player search's.
+    TSearchFileKind Kind() const;
+};
+
+// A file of `kind` without entries, with this program's fixed parts.
+TSearchFileContent NewSearchFileContent(TSearchFileKind kind);
+
+// The bytes of `content`: its head, the count of its entries, the entries, its closing block.
+// The caller keeps the entries within SearchFileMaxEntries.
+std::vector<std::uint8_t> SearchFileBytes(const TSearchFileContent& content);
 
 // The complete bytes of a search file for the staff positions in `foundStaff`.
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
@@ -35,6 +75,20 @@ struct TSearchFilePrompts {
 
 // "search/<name>.pls" below the current working directory.
 std::filesystem::path SearchFilePath(const std::filesystem::path& name);
+
+// Raises TWriteError when `name` is not a plain file name, before any file is looked at.
+void CheckSearchFileName(const std::filesystem::path& name);
+
+// "Brackwell <name>.pls", as the messages name a search file.
+std::string SearchFileDisplayName(const std::filesystem::path& name);
+// "Brackwell <name>.pls exists. Overwrite?", asked before a search file replaces an entry.
+std::string OverwriteQuestion(const std::filesystem::path& name);
+
+// Writes `bytes` as the search file named `name` into ./search/, as WriteSearchFile below says,
+// asking `question` before it replaces any directory entry at the path. Returns false when the
+// user declined. Raises TWriteError on any failure.
+bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
+                     const std::string& question, const TSearchFilePrompts& prompts);
 
 // Writes the search file named `name` into ./search/, asking before it replaces any directory
 // entry at its path (a folder there is an error). The bytes go where a truncating write would put

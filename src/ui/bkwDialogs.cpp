@@ -1,5 +1,7 @@
 #include "ui/bkwDialogs.h"
 
+#include "ui/bkwFileDialogSystem.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -7,12 +9,85 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
-#include <QTextLayout>
-#include <QtMath>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
 namespace bkw::ui {
+
+namespace {
+
+bool IsPathSeparator(QChar c) {
+    return c == QLatin1Char('/') || c == QLatin1Char('\\');
+}
+
+// Whether text[from, to), without the blanks at its end, fits a line `width` pixels wide.
+bool Fits(const QString& text, qsizetype from, qsizetype to, const QFontMetrics& metrics,
+          int width) {
+    while (to > from && text.at(to - 1) == QLatin1Char(' '))
+        --to;
+    return metrics.horizontalAdvance(text.mid(from, to - from)) <= width;
+}
+
+// Where a line that starts at `from` ends inside the part text[from, to) that is wider than the
+// line: after the last path separator that fits, or, in a part without one, after the last
+// character that fits; after one character at least.
+qsizetype EndInsideTooWidePart(const QString& text, qsizetype from, qsizetype to,
+                               const QFontMetrics& metrics, int width) {
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(from);
+    qsizetype afterSeparator = -1;
+    qsizetype afterCharacter = characters.toNextBoundary();
+    for (qsizetype end = afterCharacter;
+         end > 0 && end < to && Fits(text, from, end, metrics, width);
+         end = characters.toNextBoundary()) {
+        afterCharacter = end;
+        if (IsPathSeparator(text.at(end - 1)))
+            afterSeparator = end;
+    }
+    return afterSeparator > from ? afterSeparator : afterCharacter;
+}
+
+// The lengths of the lines that one paragraph takes in a line `width` pixels wide. A line ends
+// after a blank, but not inside double quotes, which the core's messages put around a file's
+// path: a path stays whole on one line where it fits one. A part wider than a line is broken
+// where EndInsideTooWidePart says.
+QList<qsizetype> LineLengths(const QString& paragraph, const QFontMetrics& metrics, int width) {
+    QList<qsizetype> partEnds; // the places a line may end
+    bool quoted = false;
+    for (qsizetype i = 0; i < paragraph.size(); ++i) {
+        if (paragraph.at(i) == QLatin1Char('"'))
+            quoted = !quoted;
+        const bool blankEnds =
+            paragraph.at(i) == QLatin1Char(' ') &&
+            (i + 1 == paragraph.size() || paragraph.at(i + 1) != QLatin1Char(' '));
+        if (blankEnds && !quoted)
+            partEnds << i + 1;
+    }
+    if (partEnds.isEmpty() || partEnds.back() != paragraph.size())
+        partEnds << paragraph.size();
+
+    QList<qsizetype> lengths;
+    qsizetype start = 0; // of the line being filled
+    qsizetype end = 0;   // of what it holds so far
+    for (const qsizetype partEnd : partEnds) {
+        if (end > start && !Fits(paragraph, start, partEnd, metrics, width)) {
+            lengths << end - start;
+            start = end;
+        }
+        while (!Fits(paragraph, start, partEnd, metrics, width)) {
+            const qsizetype cut = EndInsideTooWidePart(paragraph, start, partEnd, metrics, width);
+            lengths << cut - start;
+            start = cut;
+        }
+        end = partEnd;
+    }
+    if (end > start || lengths.isEmpty())
+        lengths << end - start;
+    return lengths;
+}
+
+} // namespace
 
 TMessageText::TMessageText(const QString& text, QWidget* parent)
     : QWidget(parent), FText(text), FLineWidthLimit(TDialogs::MaxBoxWidth) {
@@ -25,23 +100,17 @@ void TMessageText::SetLineWidthLimit(int width) {
     updateGeometry();
 }
 
-qreal TMessageText::LayOut(QTextLayout& layout, int width) const {
-    QString text = FText;
-    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    layout.setText(text);
-    layout.setFont(font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(width);
-        line.setPosition(QPointF(0, height));
-        height += line.height();
+QStringList TMessageText::LinesAt(int width) const {
+    const QFontMetrics metrics(font());
+    QStringList lines;
+    for (const QString& paragraph : FText.split(QLatin1Char('\n'))) {
+        qsizetype start = 0;
+        for (const qsizetype length : LineLengths(paragraph, metrics, width)) {
+            lines << paragraph.mid(start, length);
+            start += length;
+        }
     }
-    layout.endLayout();
-    return height;
+    return lines;
 }
 
 QSize TMessageText::sizeHint() const {
@@ -54,29 +123,23 @@ QSize TMessageText::sizeHint() const {
 }
 
 int TMessageText::heightForWidth(int width) const {
-    QTextLayout layout;
-    return qCeil(LayOut(layout, width));
+    return static_cast<int>(LinesAt(width).size()) * QFontMetrics(font()).height();
 }
 
 QStringList TMessageText::Lines() const {
-    QTextLayout layout;
-    LayOut(layout, width());
-    QStringList lines;
-    for (int i = 0; i < layout.lineCount(); ++i) {
-        const QTextLine line = layout.lineAt(i);
-        QString text = layout.text().mid(line.textStart(), line.textLength());
-        text.remove(QChar::LineSeparator);
-        lines << text;
-    }
-    return lines;
+    return LinesAt(width());
 }
 
 void TMessageText::paintEvent(QPaintEvent*) {
-    QTextLayout layout;
-    const qreal height = LayOut(layout, width());
+    const QFontMetrics metrics(font());
+    const QStringList lines = Lines();
+    int top = std::max(0, (height() - static_cast<int>(lines.size()) * metrics.height()) / 2);
     QPainter painter(this);
     painter.setPen(palette().color(QPalette::WindowText));
-    layout.draw(&painter, QPointF(0, std::max<qreal>(0, (this->height() - height) / 2)));
+    for (const QString& line : lines) {
+        painter.drawText(QPoint(0, top + metrics.ascent()), line);
+        top += metrics.height();
+    }
 }
 
 TDialogs::TDialogs(QWidget* owner) : FOwner(owner) {}
@@ -99,8 +162,15 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
         FNextOpenFileNames.pop_front();
         return path;
     }
-    return QFileDialog::getOpenFileName(DialogParent(), QString(), dialog.InitialDir,
-                                        dialog.Filter);
+    QFileDialog picker(DialogParent(), QString(), dialog.InitialDir, dialog.Filter);
+    picker.setAcceptMode(QFileDialog::AcceptOpen);
+    picker.setFileMode(QFileDialog::ExistingFile);
+    if (!SystemFileDialogReturnsActivation())
+        picker.setOption(QFileDialog::DontUseNativeDialog);
+    if (RunModal(picker) != QDialog::Accepted)
+        return {};
+    const QStringList chosen = picker.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.front();
 }
 
 std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QString& caption,
@@ -140,9 +210,9 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
     return box;
 }
 
-int TDialogs::Run(QMessageBox& box) {
-    const int result = box.exec();
-    if (QWidget* owner = box.parentWidget(); owner != nullptr && owner->isVisible())
+int TDialogs::RunModal(QDialog& dialog) {
+    const int result = FModalRun ? FModalRun(dialog) : dialog.exec();
+    if (QWidget* owner = dialog.parentWidget(); owner != nullptr && owner->isVisible())
         owner->window()->activateWindow();
     return result;
 }
@@ -151,7 +221,7 @@ void TDialogs::Inform(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::Information, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
+        RunModal(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
 }
 
 bool TDialogs::Confirm(const QString& question) {
@@ -163,15 +233,15 @@ bool TDialogs::Confirm(const QString& question) {
         FNextConfirms.pop_front();
         return ok;
     }
-    return Run(*NewMessageBox(TMessageKind::Confirmation, ConfirmCaption, question,
-                              DialogParent())) == QMessageBox::Ok;
+    return RunModal(*NewMessageBox(TMessageKind::Confirmation, ConfirmCaption, question,
+                                   DialogParent())) == QMessageBox::Ok;
 }
 
 void TDialogs::ShowError(const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
     Record(TMessageKind::Error, caption, text);
     if (!FTestMode)
-        Run(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
+        RunModal(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
 }
 
 void TDialogs::SetNextOpenFileName(const QString& path) {

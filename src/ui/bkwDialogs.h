@@ -8,11 +8,12 @@
 #include <QWidget>
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QDialog;
 class QMessageBox;
-class QTextLayout;
 
 namespace bkw::ui {
 
@@ -30,8 +31,9 @@ struct TShownMessage {
     QString Text;
 };
 
-// The text of a message box. It breaks its lines between words, and inside a word (a long file
-// name or path) where one is wider than the line, so every character stays in the box.
+// The text of a message box. It breaks its lines between words, keeping a path (the quoted part
+// of a message) whole where it fits a line, and inside a word or path where one is wider than
+// the line, so every character stays in the box.
 class TMessageText : public QWidget {
     Q_OBJECT
 public:
@@ -52,8 +54,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Lays the text out in lines of `width` pixels; returns its height.
-    qreal LayOut(QTextLayout& layout, int width) const;
+    // The lines of the text in lines `width` pixels wide.
+    QStringList LinesAt(int width) const;
 
     QString FText;
     int FLineWidthLimit;
@@ -64,7 +66,8 @@ public:
     // Boxes are centred on `owner`, or on the active window when it is null.
     explicit TDialogs(QWidget* owner = nullptr);
 
-    // The chosen file, or an empty text when the user cancelled.
+    // The chosen file, or an empty text when the user cancelled. The system's dialog where it
+    // gives the activation back when it closes, else Qt's own (SystemFileDialogReturnsActivation).
     QString OpenFileName(const TOpenDialog& dialog);
     // A box with an OK button under the application title.
     void Inform(const QString& text);
@@ -72,6 +75,9 @@ public:
     bool Confirm(const QString& question);
     // The error box under the application title.
     void ShowError(const QString& text);
+    // Runs the dialog modally and returns its result; then gives the activation back to its
+    // owner, which without a window manager would stay inactive.
+    int RunModal(QDialog& dialog);
 
     // The box that Inform (Information), Confirm (Confirmation) or ShowError (Error) shows,
     // built but not shown. At most MaxBoxWidth pixels wide, and narrower than the screen by
@@ -86,6 +92,10 @@ public:
     bool TestMode() const { return FTestMode; }
     void SetNextOpenFileName(const QString& path); // empty: the user cancels
     void SetNextConfirm(bool ok);
+    // How a dialog that is shown runs modally: by default its own exec(). A test of the real
+    // dialogs gives its own run, which shows the dialog, answers it and returns its result.
+    using TModalRun = std::function<int(QDialog&)>;
+    void SetModalRun(TModalRun run) { FModalRun = std::move(run); }
 
     const std::vector<TShownMessage>& Shown() const { return FShown; }
     const std::vector<TOpenDialog>& OpenRequests() const { return FOpenRequests; }
@@ -95,13 +105,11 @@ public:
 
 private:
     QWidget* DialogParent() const;
-    // Runs the box modally; then gives the activation back to its owner, which without a window
-    // manager would stay inactive.
-    static int Run(QMessageBox& box);
     void Record(TMessageKind kind, const QString& caption, const QString& text);
 
     QWidget* FOwner;
     bool FTestMode = false;
+    TModalRun FModalRun;
     std::deque<QString> FNextOpenFileNames;
     std::deque<bool> FNextConfirms;
     std::vector<TShownMessage> FShown;

@@ -202,9 +202,11 @@ void TfsMaskEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TfsMaskEdit::focusInEvent(QFocusEvent* event) {
-    // Coming back from another window or from a refusal is no new entry into the field.
+    // Coming back from another window, a menu, the menu bar or a refusal is no new entry into the
+    // field.
     const bool entered = event->reason() != Qt::ActiveWindowFocusReason &&
-                         event->reason() != Qt::PopupFocusReason && !FRefusing;
+                         event->reason() != Qt::PopupFocusReason &&
+                         event->reason() != Qt::MenuBarFocusReason && !FRefusing;
     if (entered)
         FTextOnEnter = displayText();
     QLineEdit::focusInEvent(event);

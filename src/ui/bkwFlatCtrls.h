@@ -54,8 +54,9 @@ protected:
 // An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an
 // optional one) and a space as the blank. Focus cannot leave the field while a required
 // position is blank: the attempt is refused, the field keeps the focus and InputRefused is
-// emitted once. Escape restores the text the field had when it got the focus. Tab and Backtab
-// into the field select its whole text.
+// emitted once. Escape restores the text the field had when the focus entered it; coming back
+// from another window, a menu, the menu bar or a refusal is no new entry. Tab and Backtab into
+// the field select its whole text.
 class TfsMaskEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -1,6 +1,7 @@
 #include "ui/bkwMainForm.h"
 
 #include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
 #include "savegame/bkwLoad.h"
 #include "ui/bkwAbout.h"
 #include "ui/bkwCoreText.h"
@@ -21,6 +22,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <new>
 
 namespace bkw::ui {
 
@@ -34,8 +36,27 @@ const QString SaveGameFilter = QStringLiteral("cm 00/01 savegame (*.sav)");
 const QString CurrentDir = QStringLiteral(".");
 
 // Qt's mask characters: two required digits; two optional digits and a required one.
-const QString AgeMask = QStringLiteral("99");
-const QString LimitMask = QStringLiteral("009");
+const char* const AgeMask = "99";
+const char* const LimitMask = "009";
+
+// A limit's check box, its masked field, and the criteria they set.
+struct TLimitBox {
+    QCheckBox* TMainForm::*Control;
+    const char* Name;
+    const char* Caption;
+    QRect Bounds;
+};
+struct TLimitField {
+    TfsMaskEdit* TMainForm::*Control;
+    const char* Name;
+    const char* Mask;
+    const char* TextAtStart;
+    QRect Bounds;
+};
+struct TLimitCriterion {
+    bool bkw::TSearchCriteria::*Use;
+    std::string bkw::TSearchCriteria::*Text;
+};
 
 constexpr std::size_t RoleRows = 4;
 constexpr int RoleLefts[] = {15, 195, 375};
@@ -58,7 +79,60 @@ std::string LimitText(const TfsMaskEdit* field) {
     return field->MaskedText().toStdString();
 }
 
+// Runs `step`; memory running out in it is the error "Out of memory for "<file>": <doing>.",
+// which the handler's guard shows.
+template <typename TStep>
+auto OutOfMemoryAs(const std::filesystem::path& file, const std::string& doing, TStep&& step)
+    -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        throw bkw::MemoryError(file, doing);
+    }
+}
+
 } // namespace
+
+// A limit: its check box, the handler of its click, its field and its criteria.
+struct TMainForm::TLimit {
+    TLimitBox Box;
+    void (TMainForm::*Click)();
+    TLimitField Field;
+    TLimitCriterion Criterion;
+};
+
+// The limits in tab order.
+const TMainForm::TLimit TMainForm::Limits[] = {
+    {{&TMainForm::chAge1, "chAge1", "age above", {400, 15, 81, 20}},
+     &TMainForm::chAge1Click,
+     {&TMainForm::edAge1, "edAge1", AgeMask, "10", {500, 15, 33, 21}},
+     {&bkw::TSearchCriteria::UseAgeAbove, &bkw::TSearchCriteria::AgeAboveText}},
+    {{&TMainForm::chAge2, "chAge2", "age below", {400, 40, 81, 20}},
+     &TMainForm::chAge2Click,
+     {&TMainForm::edAge2, "edAge2", AgeMask, "90", {500, 40, 33, 21}},
+     {&bkw::TSearchCriteria::UseAgeBelow, &bkw::TSearchCriteria::AgeBelowText}},
+    {{&TMainForm::chAbility, "chAbility", "Ability >=", {400, 90, 81, 20}},
+     &TMainForm::chAbilityClick,
+     {&TMainForm::edAbility, "edAbility", LimitMask, "100", {500, 90, 46, 21}},
+     {&bkw::TSearchCriteria::UseAbility, &bkw::TSearchCriteria::AbilityText}},
+    {{&TMainForm::chPotential, "chPotential", "Potential >=", {400, 120, 96, 17}},
+     &TMainForm::chPotentialClick,
+     {&TMainForm::edPotential, "edPotential", LimitMask, "100", {500, 120, 46, 21}},
+     {&bkw::TSearchCriteria::UsePotential, &bkw::TSearchCriteria::PotentialText}},
+};
+
+// Two check boxes that are never on together: checking one unchecks the other, whose click
+// handler then runs as for a user's click.
+struct TMainForm::TExclusivePair {
+    QCheckBox* TMainForm::*First;
+    void (TMainForm::*FirstClick)();
+    QCheckBox* TMainForm::*Second;
+    void (TMainForm::*SecondClick)();
+};
+
+const TMainForm::TExclusivePair TMainForm::ExclusivePairs[] = {
+    {&TMainForm::chNation, &TMainForm::chNationClick, &TMainForm::chEU, &TMainForm::chEUClick},
+};
 
 TMainForm::TMainForm(bkw::TcmNations& nations, bkw::TcmStaffs& staffs, QWidget* parent)
     : QMainWindow(parent), FNations(nations), FStaffs(staffs), FDialogs(this) {
@@ -126,25 +200,16 @@ void TMainForm::CreateNationControls() {
 }
 
 void TMainForm::CreateLimitControls() {
-    const auto limitBox = [this](const char* caption, const char* name, const QRect& bounds) {
-        return Place(new TfsCheckBox(QLatin1String(caption), MainPanel), QLatin1String(name),
-                     bounds);
-    };
-    const auto limitField = [this](const QString& mask, const char* text, const char* name,
-                                   const QRect& bounds) {
-        TfsMaskEdit* field = Place(new TfsMaskEdit(mask, MainPanel), QLatin1String(name), bounds);
-        field->setText(QLatin1String(text));
+    for (const TLimit& limit : Limits) {
+        this->*limit.Box.Control =
+            Place(new TfsCheckBox(QLatin1String(limit.Box.Caption), MainPanel),
+                  QLatin1String(limit.Box.Name), limit.Box.Bounds);
+        TfsMaskEdit* field = Place(new TfsMaskEdit(QLatin1String(limit.Field.Mask), MainPanel),
+                                   QLatin1String(limit.Field.Name), limit.Field.Bounds);
+        field->setText(QLatin1String(limit.Field.TextAtStart));
         field->setEnabled(false);
-        return field;
-    };
-    chAge1 = limitBox("age above", "chAge1", {400, 15, 81, 20});
-    edAge1 = limitField(AgeMask, "10", "edAge1", {500, 15, 33, 21});
-    chAge2 = limitBox("age below", "chAge2", {400, 40, 81, 20});
-    edAge2 = limitField(AgeMask, "90", "edAge2", {500, 40, 33, 21});
-    chAbility = limitBox("Ability >=", "chAbility", {400, 90, 81, 20});
-    edAbility = limitField(LimitMask, "100", "edAbility", {500, 90, 46, 21});
-    chPotential = limitBox("Potential >=", "chPotential", {400, 120, 96, 17});
-    edPotential = limitField(LimitMask, "100", "edPotential", {500, 120, 46, 21});
+        this->*limit.Field.Control = field;
+    }
 }
 
 void TMainForm::CreateRoleControls() {
@@ -181,9 +246,9 @@ void TMainForm::CreateFileControls() {
 }
 
 void TMainForm::SetTabOrder() {
-    std::vector<QWidget*> order = {chNation,  edNation,  chSecondNation, chEU,
-                                   chAge1,    edAge1,    chAge2,         edAge2,
-                                   chAbility, edAbility, chPotential,    edPotential};
+    std::vector<QWidget*> order = {chNation, edNation, chSecondNation, chEU};
+    for (const TLimit& limit : Limits)
+        order.insert(order.end(), {this->*limit.Box.Control, this->*limit.Field.Control});
     order.insert(order.end(), fsCheckBoxes.begin(), fsCheckBoxes.end());
     order.insert(order.end(), {plsName, btGenerate, btReset, chFreeTransfer, fsBitBtn1});
     for (std::size_t i = 1; i < order.size(); ++i)
@@ -192,7 +257,7 @@ void TMainForm::SetTabOrder() {
 
 void TMainForm::ConnectHandlers() {
     const auto guard = [this](void (TMainForm::*handler)()) {
-        return [this, handler] { Guarded(handler); };
+        return [this, handler] { Guarded([this, handler] { (this->*handler)(); }); };
     };
     connect(LoadItem, &QAction::triggered, this, guard(&TMainForm::LoadItemClick));
     connect(ExitItem, &QAction::triggered, this, guard(&TMainForm::ExitItemClick));
@@ -201,22 +266,39 @@ void TMainForm::ConnectHandlers() {
     connect(btReset, &QPushButton::clicked, this, guard(&TMainForm::btResetClick));
     connect(fsBitBtn1, &QPushButton::clicked, this, guard(&TMainForm::fsBitBtn1Click));
     // toggled fires for clicks and for changes by code alike, and only on a real change.
-    connect(chNation, &QCheckBox::toggled, this, guard(&TMainForm::chNationClick));
-    connect(chEU, &QCheckBox::toggled, this, guard(&TMainForm::chEUClick));
-    connect(chAge1, &QCheckBox::toggled, this, guard(&TMainForm::chAge1Click));
-    connect(chAge2, &QCheckBox::toggled, this, guard(&TMainForm::chAge2Click));
-    connect(chAbility, &QCheckBox::toggled, this, guard(&TMainForm::chAbilityClick));
-    connect(chPotential, &QCheckBox::toggled, this, guard(&TMainForm::chPotentialClick));
-    for (TfsMaskEdit* field : {edAge1, edAge2, edAbility, edPotential})
-        connect(field, &TfsMaskEdit::InputRefused, this,
+    for (const TExclusivePair& pair : ExclusivePairs) {
+        QCheckBox* first = this->*pair.First;
+        QCheckBox* second = this->*pair.Second;
+        connect(first, &QCheckBox::toggled, this, guard(pair.FirstClick));
+        connect(second, &QCheckBox::toggled, this, guard(pair.SecondClick));
+        connect(first, &QCheckBox::toggled, second, [second](bool on) {
+            if (on)
+                second->setChecked(false);
+        });
+        connect(second, &QCheckBox::toggled, first, [first](bool on) {
+            if (on)
+                first->setChecked(false);
+        });
+    }
+    for (const TLimit& limit : Limits) {
+        connect(this->*limit.Box.Control, &QCheckBox::toggled, this, guard(limit.Click));
+        connect(this->*limit.Field.Control, &TfsMaskEdit::InputRefused, this,
                 [this](const QString& message) { FDialogs.ShowError(message); });
+    }
 }
 
 void TMainForm::SetWindowFrame() {
     setWindowTitle(Caption);
+    // The taskbar's name for the window, as the message boxes' caption: the application's title.
+    // X11 taskbars that label a window by its icon name show it (libwnck's, as in Xfce and
+    // MATE); Windows labels it by the caption, which Qt cannot set apart.
+    setWindowIconText(QGuiApplication::applicationDisplayName());
+    // A fixed frame: on Windows no sizing border and no maximize box (without the fixed-size hint
+    // Qt gives every top-level window a sizing border, which a window manager under Wine offers
+    // to maximize); elsewhere the window manager sees the fixed size.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     // The menu bar gets the height it has for the window's width, which with the Windows styles
     // is a pixel more than its size hint (the space below the menu bar).
     setFixedSize(ClientWidth, deMainMenu->heightForWidth(ClientWidth) + ClientHeight);
@@ -229,9 +311,9 @@ void TMainForm::SetWindowFrame() {
     }
 }
 
-void TMainForm::Guarded(void (TMainForm::*handler)()) {
+void TMainForm::Guarded(const std::function<void()>& handler) {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         FDialogs.ShowError(FromCoreText(error.what()));
     }
@@ -244,10 +326,14 @@ void TMainForm::LoadItemClick() {
         FDialogs.Inform(ProblemText);
         return;
     }
+    const std::filesystem::path saveGame = ToFileName(path);
+    OutOfMemoryAs(saveGame, "loading the savegame", [this, &saveGame] { LoadFrom(saveGame); });
+}
+
+void TMainForm::LoadFrom(const std::filesystem::path& saveGame) {
     FFirstLoadStage = true;
     const bkw::TLoadResult result = bkw::LoadSaveGame(
-        ToFileName(path), [this](const std::string& stage) { ShowLoadStage(stage); }, FNations,
-        FStaffs);
+        saveGame, [this](const std::string& stage) { ShowLoadStage(stage); }, FNations, FStaffs);
     switch (result.Outcome) {
     case bkw::TLoadOutcome::loNoFile:
         FDialogs.Inform(ProblemText);
@@ -256,6 +342,7 @@ void TMainForm::LoadItemClick() {
         FDialogs.Inform(CompressedText);
         break;
     case bkw::TLoadOutcome::loLoaded:
+        FSaveGame = saveGame;
         ShowLoadedSaveGame(result.NationNames);
         break;
     }
@@ -289,7 +376,7 @@ void TMainForm::ExitItemClick() {
 
 void TMainForm::AboutItemClick() {
     if (FAboutForm != nullptr)
-        FAboutForm->exec();
+        FDialogs.RunModal(*FAboutForm);
 }
 
 void TMainForm::btGenerateClick() {
@@ -300,12 +387,12 @@ void TMainForm::fsBitBtn1Click() {
     SaveSearchFile(bkw::TSearchFileKind::skShortList);
 }
 
+// The nation list and "May be Second Nation" are enabled exactly while "Check Nation" is checked;
+// "EU Nation" unchecks it (ExclusivePairs), which disables them again.
 void TMainForm::chNationClick() {
     const bool checked = chNation->isChecked();
     edNation->setEnabled(checked);
     chSecondNation->setEnabled(checked);
-    if (checked)
-        chEU->setChecked(false);
 }
 
 void TMainForm::chEUClick() {
@@ -313,7 +400,6 @@ void TMainForm::chEUClick() {
         return;
     edNation->setEnabled(false);
     chSecondNation->setEnabled(false);
-    chNation->setChecked(false);
 }
 
 void TMainForm::chAge1Click() {
@@ -338,14 +424,10 @@ void TMainForm::btResetClick() {
     chSecondNation->setEnabled(false);
     edNation->setEnabled(false);
     chEU->setChecked(false);
-    chAge1->setChecked(false);
-    chAge2->setChecked(false);
-    edAge1->setEnabled(false);
-    edAge2->setEnabled(false);
-    chAbility->setChecked(false);
-    edAbility->setEnabled(false);
-    chPotential->setChecked(false);
-    edPotential->setEnabled(false);
+    for (const TLimit& limit : Limits) {
+        (this->*limit.Box.Control)->setChecked(false);
+        (this->*limit.Field.Control)->setEnabled(false);
+    }
     chFreeTransfer->setChecked(false);
     for (QCheckBox* box : fsCheckBoxes)
         box->setChecked(false);
@@ -361,19 +443,15 @@ std::int32_t TMainForm::SelectedNation() const {
 
 bkw::TSearchCriteria TMainForm::BuildCriteria() const {
     bkw::TSearchCriteria criteria;
-    criteria.UseAgeAbove = chAge1->isChecked();
-    criteria.AgeAboveText = LimitText(edAge1);
-    criteria.UseAgeBelow = chAge2->isChecked();
-    criteria.AgeBelowText = LimitText(edAge2);
+    for (const TLimit& limit : Limits) {
+        criteria.*limit.Criterion.Use = (this->*limit.Box.Control)->isChecked();
+        criteria.*limit.Criterion.Text = LimitText(this->*limit.Field.Control);
+    }
     criteria.FreeTransfer = chFreeTransfer->isChecked();
     criteria.CheckNation = chNation->isChecked();
     criteria.AllowSecondNation = chSecondNation->isChecked();
     criteria.SelectedNation = SelectedNation();
     criteria.EUNation = chEU->isChecked();
-    criteria.UseAbility = chAbility->isChecked();
-    criteria.AbilityText = LimitText(edAbility);
-    criteria.UsePotential = chPotential->isChecked();
-    criteria.PotentialText = LimitText(edPotential);
     for (std::size_t role = 0; role < fsCheckBoxes.size(); ++role)
         criteria.Positions[role] = fsCheckBoxes[role]->isChecked();
     return criteria;
@@ -381,7 +459,8 @@ bkw::TSearchCriteria TMainForm::BuildCriteria() const {
 
 // A save pressed without a focus change (by code or keyboard) still meets the masks.
 bool TMainForm::LimitFieldsComplete() {
-    for (TfsMaskEdit* field : {edAge1, edAge2, edAbility, edPotential}) {
+    for (const TLimit& limit : Limits) {
+        TfsMaskEdit* field = this->*limit.Field.Control;
         if (field->isEnabled() && !field->IsComplete()) {
             field->RefuseIncompleteInput();
             return false;
@@ -399,12 +478,17 @@ bkw::TSearchFilePrompts TMainForm::SearchFilePrompts() {
 void TMainForm::SaveSearchFile(bkw::TSearchFileKind kind) {
     if (!LimitFieldsComplete())
         return;
-    if (!bkw::CollectMatches(BuildCriteria(), FNations, FStaffs, FoundStaff)) {
+    const bool found = OutOfMemoryAs(FSaveGame, "searching the savegame", [this] {
+        return FCollectMatches(BuildCriteria(), FNations, FStaffs, FoundStaff);
+    });
+    if (!found) {
         FDialogs.Inform(NoneFoundText);
         return;
     }
-    bkw::WriteSearchFile(kind, ToFileName(plsName->text()), FoundStaff, FStaffs,
-                         SearchFilePrompts());
+    const std::filesystem::path name = ToFileName(plsName->text());
+    OutOfMemoryAs(bkw::SearchFilePath(name), "writing the search file", [this, kind, &name] {
+        return bkw::WriteSearchFile(kind, name, FoundStaff, FStaffs, SearchFilePrompts());
+    });
 }
 
 } // namespace bkw::ui

@@ -10,6 +10,8 @@
 #include <QMainWindow>
 
 #include <array>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +52,11 @@ public:
     std::int32_t SelectedNation() const;
 
     TDialogs& Dialogs() { return FDialogs; }
+
+    // The search that the save buttons run: bkw::CollectMatches, or a test's stand-in.
+    using TCollectMatches = bool (*)(const bkw::TSearchCriteria&, const bkw::TcmNations&,
+                                     const bkw::TcmStaffs&, bkw::TFoundStaff&);
+    void SetCollectMatches(TCollectMatches collect) { FCollectMatches = collect; }
 
     QMenuBar* deMainMenu;
     QMenu* FileItem;
@@ -97,8 +104,16 @@ private:
     void chPotentialClick();
     void fsBitBtn1Click();
 
+    // The filter area's limits, each a check box and its masked field, and its pairs of check
+    // boxes that are never on together: each named once, and walked by creating, connecting,
+    // Reset, the completeness check and the criteria.
+    struct TLimit;
+    struct TExclusivePair;
+    static const TLimit Limits[];
+    static const TExclusivePair ExclusivePairs[];
+
     // Runs a handler; an error raised in it is shown in the error box.
-    void Guarded(void (TMainForm::*handler)());
+    void Guarded(const std::function<void()>& handler);
 
     void CreateMenu();
     void CreateStatusBar();
@@ -112,6 +127,7 @@ private:
     void SetWindowFrame();
 
     void ShowLoadStage(const std::string& stage);
+    void LoadFrom(const std::filesystem::path& saveGame);
     void ShowLoadedSaveGame(const std::vector<std::string>& nationNames);
     bool LimitFieldsComplete();
     void SaveSearchFile(bkw::TSearchFileKind kind);
@@ -122,6 +138,8 @@ private:
     TDialogs FDialogs;
     TAboutForm* FAboutForm = nullptr;
     bool FFirstLoadStage = true;
+    std::filesystem::path FSaveGame; // the loaded one
+    TCollectMatches FCollectMatches = &bkw::CollectMatches;
 };
 
 } // namespace bkw::ui

@@ -3,12 +3,15 @@
 #include "SaveGameBuilder.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace bkwtest {
@@ -75,6 +78,14 @@ bool SetUpStream(TChildStream stream, const std::string& path, int fd) {
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
             _exit(126);
     }
+    if (options.AddressSpaceBytes) {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+        limit.rlim_cur = static_cast<rlim_t>(*options.AddressSpaceBytes);
+        if (setrlimit(RLIMIT_AS, &limit) != 0)
+            _exit(126);
+    }
     std::vector<char*> argv;
     argv.push_back(setup.Program.data());
     for (std::string& argument : setup.Arguments)
@@ -84,20 +95,42 @@ bool SetUpStream(TChildStream stream, const std::string& path, int fd) {
     _exit(127);
 }
 
-int WaitForExit(pid_t child) {
+using TClock = std::chrono::steady_clock;
+
+TClock::time_point Deadline() {
+    return TClock::now() + std::chrono::seconds(ChildTimeLimitSeconds);
+}
+
+// The child's exit status; a child still running at the deadline is killed and gives -2.
+int WaitForExit(pid_t child, TClock::time_point deadline) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0)
-        if (errno != EINTR)
+    for (;;) {
+        const pid_t done = waitpid(child, &status, WNOHANG);
+        if (done == child)
+            break;
+        if (done < 0 && errno != EINTR)
             throw std::runtime_error("waitpid failed");
+        if (TClock::now() >= deadline) {
+            kill(child, SIGKILL);
+            while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+            }
+            return -2;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Sends the input, then reads the terminal's echo until the child has closed its side.
-void FeedTerminal(int master, const std::string& input) {
+// Sends the input, then reads the terminal's echo until the child has closed its side, or
+// until the deadline.
+void FeedTerminal(int master, const std::string& input, TClock::time_point deadline) {
     if (write(master, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
         throw std::runtime_error("cannot write to the pseudo-terminal");
     char buffer[256];
-    while (read(master, buffer, sizeof buffer) > 0) {
+    pollfd echo{master, POLLIN, 0};
+    while (TClock::now() < deadline) {
+        if (poll(&echo, 1, 100) == 1 && read(master, buffer, sizeof buffer) <= 0)
+            return;
     }
 }
 
@@ -120,6 +153,7 @@ TChildResult RunChild(const std::filesystem::path& program,
                       workDir.string(),           (capture / "out").string(),
                       (capture / "err").string(), options};
     TChildResult result;
+    const TClock::time_point deadline = Deadline();
     if (terminalInput) {
         int master = -1;
         const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
@@ -127,8 +161,8 @@ TChildResult RunChild(const std::filesystem::path& program,
             throw std::runtime_error("forkpty failed");
         if (child == 0)
             ExecChild(setup, false);
-        FeedTerminal(master, *terminalInput);
-        result.ExitCode = WaitForExit(child);
+        FeedTerminal(master, *terminalInput, deadline);
+        result.ExitCode = WaitForExit(child, deadline);
         close(master);
     } else {
         const pid_t child = fork();
@@ -136,7 +170,7 @@ TChildResult RunChild(const std::filesystem::path& program,
             throw std::runtime_error("fork failed");
         if (child == 0)
             ExecChild(setup, true);
-        result.ExitCode = WaitForExit(child);
+        result.ExitCode = WaitForExit(child, deadline);
     }
     result.Out = ReadText(setup.OutPath);
     result.Err = ReadText(setup.ErrPath);

@@ -9,8 +9,11 @@
 
 namespace bkwtest {
 
+// How long a child may run before it is killed: far beyond any run of the tests' savegames.
+inline constexpr int ChildTimeLimitSeconds = 120;
+
 struct TChildResult {
-    int ExitCode = -1; // -1 when the child did not exit normally
+    int ExitCode = -1; // -1 when a signal ended the child, -2 when it was killed past the limit
     std::string Out;
     std::string Err;
 };
@@ -27,6 +30,8 @@ enum class TChildStream {
 struct TChildOptions {
     // The file-size limit (ulimit -f) in bytes, with SIGXFSZ at its default action.
     std::optional<std::uint64_t> FileSizeBytes;
+    // The address-space limit (ulimit -v) in bytes.
+    std::optional<std::uint64_t> AddressSpaceBytes;
     TChildStream Out = TChildStream::csCaptured;
     TChildStream Err = TChildStream::csCaptured;
     bool InputClosed = false;    // standard input closed instead of /dev/null (no terminal)

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,5 +84,66 @@ TEST(OptionTable, ParserTakesEveryOptionOfTheTable) {
         EXPECT_NE(parsed.Request, TRequest::UsageError) << option.Name << ": " << parsed.Error;
     }
 }
+
+// The one rule for an option given more than once: its last value counts; --role adds up.
+struct TRepeatCase {
+    const char* Label;
+    std::vector<std::string> Arguments; // after "game.sav"
+    std::function<void(const bkw::cli::TParsedArguments&)> Check;
+};
+
+void PrintTo(const TRepeatCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class RepeatedOption : public ::testing::TestWithParam<TRepeatCase> {};
+
+TEST_P(RepeatedOption, CountsWithTheValueGivenLast) {
+    std::vector<std::string> arguments = {"game.sav"};
+    arguments.insert(arguments.end(), GetParam().Arguments.begin(), GetParam().Arguments.end());
+    const bkw::cli::TParsedArguments parsed = bkw::cli::ParseArguments(arguments);
+    ASSERT_NE(parsed.Request, TRequest::UsageError) << parsed.Error;
+    GetParam().Check(parsed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RepeatedOption,
+    ::testing::Values(
+        TRepeatCase{"Name",
+                    {"--name", "a", "--name", "b"},
+                    [](const auto& p) { EXPECT_EQ(p.Options.Name, "b"); }},
+        TRepeatCase{"Limit",
+                    {"--age-above", "30", "--age-above=18"},
+                    [](const auto& p) { EXPECT_EQ(p.Options.Criteria.AgeAboveText, "18"); }},
+        TRepeatCase{"NationPositionThenName",
+                    {"--nation", "3", "--nation", "Brazil"},
+                    [](const auto& p) { EXPECT_EQ(p.Options.NationName, "Brazil"); }},
+        TRepeatCase{"NationNameThenPosition",
+                    {"--nation", "Brazil", "--nation", "3"},
+                    [](const auto& p) {
+                        EXPECT_FALSE(p.Options.NationName.has_value());
+                        EXPECT_EQ(p.Options.Criteria.SelectedNation, 3);
+                    }},
+        TRepeatCase{
+            "FlagTwice",
+            {"--shortlist", "--shortlist"},
+            [](const auto& p) { EXPECT_EQ(p.Options.Kind, bkw::TSearchFileKind::skShortList); }},
+        TRepeatCase{"RolesAddUp",
+                    {"--role", "attacker", "--role", "free-role"},
+                    [](const auto& p) {
+                        std::array<bool, bkw::RoleCount> expected{};
+                        expected[bkw::roAttacker] = expected[bkw::roFreeRole] = true;
+                        EXPECT_EQ(p.Options.Criteria.Positions, expected);
+                    }},
+        TRepeatCase{"Show",
+                    {"--show", "a.pls", "--show", "b.pls"},
+                    [](const auto& p) { EXPECT_EQ(p.Options.ShowFile, "b.pls"); }},
+        TRepeatCase{"NationsThenShow",
+                    {"--nations", "--show", "a.pls"},
+                    [](const auto& p) { EXPECT_EQ(p.Request, TRequest::ShowFile); }},
+        TRepeatCase{"ShowThenNations",
+                    {"--show", "a.pls", "--nations"},
+                    [](const auto& p) { EXPECT_EQ(p.Request, TRequest::NationTable); }}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

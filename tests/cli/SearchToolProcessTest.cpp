@@ -1,8 +1,9 @@
 // bkw-search as the real program, under what only a separate process can have: a file-size
-// limit (ulimit -f) with SIGXFSZ at its default action, and standard streams that are closed,
-// full or a broken pipe.
+// limit (ulimit -f) with SIGXFSZ at its default action, an address-space limit (ulimit -v), and
+// standard streams that are closed, full or a broken pipe.
 #include "ChildProcess.h"
 #include "PendingFileSeams.h"
+#include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "searchfile/bkwSearchFile.h"
 
@@ -40,9 +41,10 @@ TEST_P(FileSizeLimit, IsTheWriteErrorWithExitFourAndLeavesNothing) {
         bkwtest::WriteFileBytes(dir / "search" / "x.pls", old);
 
     constexpr std::uint64_t Limit = 400; // the file is 601 bytes; the messages fit
-    const bkwtest::TChildResult result =
-        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--name", "x", "--force"}, dir.Path(),
-                          std::nullopt, {.FileSizeBytes = Limit});
+    bkwtest::TChildOptions options;
+    options.FileSizeBytes = Limit;
+    const bkwtest::TChildResult result = bkwtest::RunChild(
+        BKW_SEARCH_EXE, {"game.sav", "--name", "x", "--force"}, dir.Path(), std::nullopt, options);
 
     EXPECT_EQ(result.ExitCode, 4) << "-1: ended by a signal";
     EXPECT_EQ(result.Out, "");
@@ -175,5 +177,87 @@ TEST(StandardStreams, ClosedInputAloneChangesNothing) {
     EXPECT_EQ(result.Out, "Brackwell x.pls saved.1 player(s) found.\n");
     EXPECT_EQ(result.Err, "");
 }
+
+// --- Memory that runs out --------------------------------------------------------------
+
+constexpr std::uint64_t MiB = std::uint64_t{1} << 20;
+
+struct TMemoryCase {
+    const char* Label;
+    int Staff;
+    int Players; // the first staff members are players, each of whom matches
+    std::vector<std::string> Arguments;
+};
+
+void PrintTo(const TMemoryCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class MemoryLimit : public ::testing::TestWithParam<TMemoryCase> {
+protected:
+    void SetUp() override {
+#ifdef BKW_UNDER_SANITIZER
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
+        bkwtest::TSaveGameBuilder game;
+        game.AddNation("England");
+        for (int i = 0; i < GetParam().Staff; ++i) {
+            if (i < GetParam().Players)
+                game.AddPlayingStaff({}, {});
+            else
+                game.AddStaff({.PlayerIndex = -1});
+        }
+        game.Write(Dir / "game.sav");
+        fs::create_directory(Dir / "search");
+    }
+
+    bkwtest::TChildResult RunUnder(std::uint64_t limit,
+                                   const std::vector<std::string>& arguments) const {
+        bkwtest::TChildOptions options;
+        options.AddressSpaceBytes = limit;
+        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path(), std::nullopt, options);
+    }
+
+    bkwtest::TTempDir Dir;
+};
+
+// From the least memory the program starts in, 1 MiB at a time, up to enough for the run: the
+// load, the search, the list and the file's bytes each run out somewhere on the way, and each
+// time the run ends with one sentence that names the file, with exit 3 or 4; never an abort.
+TEST_P(MemoryLimit, EveryShortageIsOneOutOfMemorySentence) {
+    std::uint64_t limit = 4 * MiB;
+    while (limit < 256 * MiB && RunUnder(limit, {"--version"}).ExitCode != 0)
+        limit += MiB;
+    ASSERT_LT(limit, 256 * MiB) << "the program does not start under any limit tried";
+
+    std::set<int> exits;
+    for (; limit < 1024 * MiB; limit += MiB) {
+        const bkwtest::TChildResult result = RunUnder(limit, GetParam().Arguments);
+        if (result.ExitCode == 0)
+            break;
+        SCOPED_TRACE("limit " + std::to_string(limit / MiB) + " MiB: " + result.Err);
+        exits.insert(result.ExitCode);
+        ASSERT_TRUE(result.ExitCode == 3 || result.ExitCode == 4) << "exit " << result.ExitCode;
+        EXPECT_EQ(result.Err.rfind("bkw-search: Out of memory for \"", 0), 0u);
+        EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1);
+    }
+    EXPECT_LT(limit, 1024 * MiB) << "the run never had enough memory";
+    EXPECT_EQ(exits.count(3), 1u) << "the load never ran out";
+}
+
+// Many staff and few players: a search that takes memory for every staff member runs out where
+// the tables just fit (66 MB of staff). All players: the list and the file grow with the
+// savegame (33 MB of staff, 21 MB of players, a file of 13 MB).
+const std::vector<std::string> Writing = {"game.sav", "--name", "x", "--force"};
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, MemoryLimit,
+    ::testing::Values(
+        TMemoryCase{"ListAmongManyStaff", 600000, 1000, {"game.sav", "--list"}},
+        TMemoryCase{"ListOfManyPlayers", 300000, 300000, {"game.sav", "--list"}},
+        TMemoryCase{"WriteAmongManyStaff", 600000, 1000, Writing},
+        TMemoryCase{"Write", 300000, 300000, Writing},
+        TMemoryCase{"Append", 300000, 300000, {"game.sav", "--name", "x", "--append", "--force"}}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

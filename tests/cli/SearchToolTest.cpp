@@ -192,6 +192,43 @@ TEST(RoleNames, EachNameSelectsItsRoleByte) {
     }
 }
 
+// A role byte fits only when it is 20: one above or below it, or any other value, does not, in
+// --list as in the search. Player 4 fits goalkeeper alone; every other byte of his is 21.
+TEST(RoleBytes, OnlyTwentyFitsInTheListAndInTheSearch) {
+    TSaveGameBuilder game;
+    game.AddNation("England");
+    const std::uint8_t notFitting[] = {19, 21, 40, 255};
+    for (const std::uint8_t value : notFitting) {
+        game.AddPlayingStaff({}, {});
+        game.Players.back().Bytes.fill(0);
+        for (std::size_t role = 0; role < bkw::RoleCount; ++role)
+            game.Players.back().Bytes[bkw::TPlayerRecord::PositionsOffset + role] = value;
+    }
+    game.AddPlayingStaff({}, {});
+    game.Players.back().Bytes.fill(0);
+    for (std::size_t role = 0; role < bkw::RoleCount; ++role)
+        game.Players.back().Bytes[bkw::TPlayerRecord::PositionsOffset + role] = 21;
+    game.Players.back().Bytes[bkw::TPlayerRecord::PositionsOffset + bkw::roGoalkeeper] = 20;
+    bkwtest::TTempDir dir;
+    game.Write(dir / SaveGame);
+
+    const TChildResult listed = bkwtest::RunSearchTool({SaveGame, "--list"}, dir.Path());
+    EXPECT_EQ(listed.ExitCode, 0);
+    EXPECT_EQ(listed.Out, "0\t25\tEngland\t-\t0\t0\tnone\n"
+                          "1\t25\tEngland\t-\t0\t0\tnone\n"
+                          "2\t25\tEngland\t-\t0\t0\tnone\n"
+                          "3\t25\tEngland\t-\t0\t0\tnone\n"
+                          "4\t25\tEngland\t-\t0\t0\tgoalkeeper\n");
+
+    const TChildResult keepers =
+        bkwtest::RunSearchTool({SaveGame, "--list", "--role", "goalkeeper"}, dir.Path());
+    EXPECT_EQ(keepers.Out, "4\t25\tEngland\t-\t0\t0\tgoalkeeper\n");
+    const TChildResult sweepers =
+        bkwtest::RunSearchTool({SaveGame, "--list", "--role", "sweeper"}, dir.Path());
+    EXPECT_EQ(sweepers.ExitCode, 1);
+    EXPECT_EQ(sweepers.Out, "");
+}
+
 // --- Writing the file ----------------------------------------------------------------------
 
 TEST_F(SearchToolTest, ShortlistUnderTheDefaultNameDiffersOnlyInTheTypeByte) {

@@ -1,5 +1,6 @@
 // The process around the programs on POSIX: closed standard descriptors are opened on the null
 // device first, and a standard stream reports every write that fails.
+#include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwProcess.h"
 
@@ -7,11 +8,13 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -128,6 +131,43 @@ TEST(CheckedOutput, AClosedPipeIsABrokenPipeWhenTheSignalIsIgnored) {
     out.Stream << "0\t17\tEngland" << std::endl;
     std::signal(SIGPIPE, previous);
     EXPECT_EQ(out.Buffer.Error(), std::errc::broken_pipe);
+}
+
+// Child exit codes of a write under an address-space limit.
+enum TLimitedWrite { lwDelivered, lwReported, lwLostUnseen, lwNoLimit };
+
+// Writes 64 MiB through a checked stream once no block of that size can be had any more.
+[[noreturn]] void WriteBigTextUnderAMemoryLimit(const std::string& path) {
+    const std::string big(std::size_t{64} << 20, 'b');
+    TCheckedStream out(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644));
+    long pages = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld", &pages) != 1)
+            pages = 0;
+        std::fclose(statm);
+    }
+    const rlim_t limit =
+        static_cast<rlim_t>(pages) * static_cast<rlim_t>(getpagesize()) + (16 << 20);
+    const rlimit lowered{limit, limit};
+    if (pages == 0 || setrlimit(RLIMIT_AS, &lowered) != 0)
+        std::_Exit(lwNoLimit);
+    out.Stream << big;
+    const std::error_code error = out.Buffer.Close();
+    struct stat written {};
+    const bool whole = stat(path.c_str(), &written) == 0 &&
+                       static_cast<std::size_t>(written.st_size) == big.size();
+    std::_Exit(whole && !error ? lwDelivered : error ? lwReported : lwLostUnseen);
+}
+
+// A write needs no memory of its own: one that did could fail where no error is kept, as the
+// stream catches the exception, and the output would be lost with a clean close.
+TEST(CheckedOutput, AWriteNeedsNoMemoryOfItsOwn) {
+#ifdef BKW_UNDER_SANITIZER
+    GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
+    bkwtest::TTempDir dir;
+    EXPECT_EXIT(WriteBigTextUnderAMemoryLimit((dir / "out").string()),
+                ::testing::ExitedWithCode(lwDelivered), "");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace bkw::ui;
@@ -37,6 +38,8 @@ private slots:
     void boxesHaveTheirIconAndButtons();
     void everyCharacterOfTheTextIsOnScreen_data();
     void everyCharacterOfTheTextIsOnScreen();
+    void pathIsWholeOnALineWhereItFits_data();
+    void pathIsWholeOnALineWhereItFits();
 };
 
 void TDialogsTest::boxesHaveTheirIconAndButtons_data() {
@@ -128,6 +131,61 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen() {
     const QFontMetrics metrics(shown->font());
     for (const QString& line : lines)
         QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= shown->width(), qPrintable(line));
+}
+
+void TDialogsTest::pathIsWholeOnALineWhereItFits_data() {
+    QTest::addColumn<QString>("text");
+    const QString windowsGame = QString::fromUtf8("C:\\users\\Иван\\Games\\CM 00-01 Édition");
+    QTest::newRow("load error, Linux path")
+        << "Cannot open file \"/home/player/Games/Championship Manager 00-01/saves/season "
+           "one.sav\": No such file or directory; the savegame was moved or renamed meanwhile.";
+    QTest::newRow("load error, Windows path")
+        << "Cannot open file \"" + windowsGame +
+               "\\saves\\Season 2001.sav\": The process cannot access the file because it is "
+               "being used by another process.";
+    QTest::newRow("save error, Windows path")
+        << "Cannot create file \"" + windowsGame +
+               "\\search\\Brackwell young talents.pls\": Access is denied. Copy the game "
+               "folder out of Program Files.";
+    QTest::newRow("path wider than a line")
+        << "Cannot read \"" + QStringList(8, windowsGame).join(QLatin1Char('\\')) +
+               "\\game.sav\": the file ends early.";
+}
+
+// A path (the quoted part of a message) stays whole on one line where it fits one; a path wider
+// than a line breaks only after a separator, and only where the next part of it does not fit.
+void TDialogsTest::pathIsWholeOnALineWhereItFits() {
+    QFETCH(QString, text);
+    const std::unique_ptr<QMessageBox> box =
+        TDialogs::NewMessageBox(TMessageKind::Error, QStringLiteral("BKW"), text, nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const auto* shown = box->findChild<TMessageText*>();
+    QVERIFY(shown != nullptr);
+    const QStringList lines = shown->Lines();
+    QCOMPARE(lines.join(QString()), text);
+    QVERIFY2(lines.size() > 1, "the text fits one line: it shows nothing of the breaking");
+    const QFontMetrics metrics(shown->font());
+    const qsizetype open = text.indexOf(QLatin1Char('"'));
+    const qsizetype close = text.indexOf(QLatin1Char('"'), open + 1);
+    const QString path = text.mid(open, close + 1 - open);
+    if (metrics.horizontalAdvance(path) <= shown->width()) {
+        QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                             [&path](const QString& line) { return line.contains(path); }),
+                 qPrintable(lines.join(QLatin1Char('\n'))));
+        return;
+    }
+    qsizetype end = 0; // where the line ends in the text
+    for (qsizetype i = 0; i + 1 < lines.size(); ++i) {
+        end += lines[i].size();
+        if (end <= open || end > close)
+            continue;
+        QVERIFY2(text[end - 1] == QLatin1Char('\\'), qPrintable(lines[i]));
+        const qsizetype next = text.indexOf(QLatin1Char('\\'), end);
+        const QString longer = lines[i] + text.mid(end, next + 1 - end);
+        QVERIFY2(next < 0 || next > close || metrics.horizontalAdvance(longer) > shown->width(),
+                 qPrintable(lines[i]));
+    }
 }
 
 BKW_GUI_TEST_MAIN(TDialogsTest)

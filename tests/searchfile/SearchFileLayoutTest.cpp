@@ -40,19 +40,6 @@ TEST(BuildSearchFile, ShortListDiffersOnlyInTypeByte) {
               bkwtest::ExpectedTwoPlayersShortList());
 }
 
-// Staff record p starts with p in little-endian, so each entry tells which record it came from.
-bkw::TcmStaffs NumberedStaffs(std::size_t count) {
-    bkw::TcmStaffs staffs;
-    for (std::size_t p = 0; p < count; ++p) {
-        bkw::TStaffRecord record = bkwtest::StaffWithIdentity(0x40);
-        for (std::size_t i = 0; i < 4; ++i)
-            record.Bytes[i] = static_cast<std::uint8_t>(p >> (8 * i));
-        staffs.StaffItems.push_back(record);
-    }
-    staffs.StaffCount = static_cast<std::int32_t>(count);
-    return staffs;
-}
-
 TEST(BuildSearchFile, SizeCountAndEntryOrderFollowFoundStaff) {
     const std::vector<std::uint8_t> twoPlayers = bkwtest::ExpectedTwoPlayers();
     const std::vector<std::uint8_t> header(twoPlayers.begin(), twoPlayers.begin() + CountOffset);
@@ -61,7 +48,7 @@ TEST(BuildSearchFile, SizeCountAndEntryOrderFollowFoundStaff) {
     for (const std::size_t n : {0u, 1u, 10u, 300u}) {
         SCOPED_TRACE(std::to_string(n) + " entries");
         // Every other staff position, so an entry taken by its index instead shows.
-        const bkw::TcmStaffs staffs = NumberedStaffs(2 * n + 1);
+        const bkw::TcmStaffs staffs = bkwtest::NumberedStaffs(2 * n + 1);
         bkw::TFoundStaff found;
         for (std::size_t i = 0; i < n; ++i)
             found.push_back(static_cast<std::int32_t>(2 * i + 1));

@@ -20,6 +20,20 @@ inline bkw::TStaffRecord StaffWithIdentity(std::uint8_t base) {
     return record;
 }
 
+// `count` staff records whose identity starts with their position p in little-endian (the
+// rest of it is StaffWithIdentity's), so each entry tells which record it came from.
+inline bkw::TcmStaffs NumberedStaffs(std::size_t count) {
+    bkw::TcmStaffs staffs;
+    for (std::size_t p = 0; p < count; ++p) {
+        bkw::TStaffRecord record = StaffWithIdentity(0x40);
+        for (std::size_t i = 0; i < 4; ++i)
+            record.Bytes[i] = static_cast<std::uint8_t>(p >> (8 * i));
+        staffs.StaffItems.push_back(record);
+    }
+    staffs.StaffCount = static_cast<std::int32_t>(count);
+    return staffs;
+}
+
 // The two players of the expected file sit at positions 0 and 2, with another record between.
 inline bkw::TcmStaffs TwoPlayerStaffs() {
     bkw::TcmStaffs staffs;

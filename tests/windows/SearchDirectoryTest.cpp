@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -174,6 +176,32 @@ TEST_F(SearchDirectory, FileHeldOpenByAnotherProgramKeepsItsBytes) {
         EXPECT_THROW(Write(TSearchFileKind::skShortList, "list"), bkw::TWriteError);
     }
     EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skPlayerSearch));
+    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
+}
+
+// A program that holds the old file only for a moment (a virus scanner, another run that has just
+// placed it) delays the replacement; it does not fail it.
+TEST_F(SearchDirectory, FileHeldForAMomentIsReplacedOnceItIsLetGo) {
+    ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
+    const fs::path path = Work / "search" / "list.pls";
+    const HANDLE reader =
+        CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    std::thread letGo([reader] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        CloseHandle(reader);
+    });
+    bool written = false;
+    std::string error;
+    try {
+        written = Write(TSearchFileKind::skShortList, "list");
+    } catch (const bkw::TWriteError& refused) {
+        error = refused.what();
+    }
+    letGo.join();
+    ASSERT_TRUE(written) << error;
+    EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skShortList));
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
 }
 
