@@ -2,9 +2,9 @@
 # Windows parity stage: bkw-search.exe and the real bkw0001.exe of the Windows build (build-win,
 # from the Windows tests stage) write, under Wine, byte for byte the search files the Linux build
 # writes for the same searches on the same generated savegame, and leave it unchanged;
-# bkw-search.exe prints the Linux build's nation table, adds to a shortlist as it does and shows
-# the file as it does. Needs ROOT, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave
-# and bkw-search.
+# bkw-search.exe prints the Linux build's nation table, ends quietly in a closed pipe, adds to a
+# shortlist as it does and shows the file as it does. Needs ROOT, and the Linux build (build/, or
+# BKW_BUILD_DIR) for bkw-makesave and bkw-search.
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -64,6 +64,12 @@ cmp "$WORK/linux.out" "$WORK/windows.out" || fail "bkw-search.exe --nations diff
 nation=$(LC_ALL=C awk -F '\t' '$2 ~ /^[A-Za-z ]+$/ { print $2; exit }' "$WORK/linux.out")
 [ -n "$nation" ] || fail "no nation of the generated savegame has a plain name"
 run_both "by name" --nation "$nation" --second-nation
+
+# A listing into a pipe whose reader leaves after one line: that line, and no message.
+(cd "$WORK/windows" && wine "$BUILD/src/cli/bkw-search.exe" ../game.sav --list 2>"$WORK/pipe.err" |
+    head -n 1 >"$WORK/pipe.out") || true
+[ "$(wc -l <"$WORK/pipe.out")" -eq 1 ] && [ ! -s "$WORK/pipe.err" ] ||
+    fail "bkw-search.exe --list | head -1 printed $(cat "$WORK/pipe.out" "$WORK/pipe.err")"
 
 # A shortlist over two searches, the second added to the first; then shown by both programs,
 # with the savegame, without it, and with another savegame that has none of its players.

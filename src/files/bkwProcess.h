@@ -48,9 +48,9 @@ inline constexpr int StandardError = 2;
 std::error_code WriteToDescriptor(int fd, const char* data, std::size_t size);
 
 // True for the error of a write into a pipe whose reader has gone, where the system leaves that
-// to the program: on Windows (a pipe, and ERROR_NO_DATA or ERROR_BROKEN_PIPE; msvcrt's own errno
-// for it is EINVAL). On POSIX never: there SIGPIPE ends the program, and a program that ignores it
-// reports EPIPE as any other write error.
+// to the program: on Windows (a pipe, and ERROR_NO_DATA, ERROR_BROKEN_PIPE or
+// ERROR_PIPE_NOT_CONNECTED; msvcrt's own errno for it is EINVAL). On POSIX never: there SIGPIPE
+// ends the program, and a program that ignores it reports EPIPE as any other write error.
 bool IsClosedPipe(const std::error_code& error);
 
 // Closes descriptor `fd`, reporting an error the system kept for the close (a full disk on a

@@ -60,8 +60,11 @@ TUtf8Console::~TUtf8Console() {
 
 namespace {
 
+// A pipe whose reader has closed it, or whose server has disconnected it (as Wine reports a
+// Linux pipe whose reader has ended).
 bool IsPipeGone(unsigned long systemError) {
-    return systemError == ERROR_NO_DATA || systemError == ERROR_BROKEN_PIPE;
+    return systemError == ERROR_NO_DATA || systemError == ERROR_BROKEN_PIPE ||
+           systemError == ERROR_PIPE_NOT_CONNECTED;
 }
 
 // The error of a failed _write to `fd`: msvcrt's errno, except for a pipe whose reader has gone,

@@ -151,16 +151,49 @@ INSTANTIATE_TEST_SUITE_P(Inputs, InputWithoutConsole,
 
 // --- A pipe whose reader has gone ------------------------------------------------------------
 
+// A pipe's writing end, inheritable, whose other end has gone.
+struct TGonePipe {
+    const char* Label;
+    // Makes the pipe: its writing end, and a handle to hold until the run has ended.
+    void (*Make)(HANDLE& writer, HANDLE& held);
+};
+
+void PrintTo(const TGonePipe& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+// An anonymous pipe whose reader is closed: a write fails with ERROR_NO_DATA.
+void ReaderClosed(HANDLE& writer, HANDLE& held) {
+    HANDLE reader = nullptr;
+    SECURITY_ATTRIBUTES attributes = Inheritable();
+    if (CreatePipe(&reader, &writer, &attributes, 0))
+        CloseHandle(reader);
+    held = INVALID_HANDLE_VALUE;
+}
+
+// A named pipe whose server has disconnected its client: a write fails with
+// ERROR_PIPE_NOT_CONNECTED, as under Wine a write into a Linux pipe whose reader has ended does.
+void ServerDisconnected(HANDLE& writer, HANDLE& held) {
+    const std::wstring name = L"\\\\.\\pipe\\bkw-test-" + std::to_wstring(GetCurrentProcessId());
+    held = CreateNamedPipeW(name.c_str(), PIPE_ACCESS_INBOUND, PIPE_TYPE_BYTE, 1, 4096, 4096, 0,
+                            nullptr);
+    SECURITY_ATTRIBUTES attributes = Inheritable();
+    writer = CreateFileW(name.c_str(), GENERIC_WRITE, 0, &attributes, OPEN_EXISTING, 0, nullptr);
+    DisconnectNamedPipe(held);
+}
+
+class ClosedPipe : public ::testing::TestWithParam<TGonePipe> {};
+
 // As `bkw-search.exe game.sav --list | head -1` after head has ended: no message, exit 4.
-TEST(ClosedPipe, EndsTheOutputQuietlyWithExitFour) {
+TEST_P(ClosedPipe, EndsTheOutputQuietlyWithExitFour) {
     bkwtest::TTempDir dir;
     bkwtest::WriteOnePlayerGame(dir.Path());
-    HANDLE reader = nullptr;
-    HANDLE writer = nullptr;
-    SECURITY_ATTRIBUTES attributes = Inheritable();
-    ASSERT_TRUE(CreatePipe(&reader, &writer, &attributes, 0));
+    HANDLE writer = INVALID_HANDLE_VALUE;
+    HANDLE held = INVALID_HANDLE_VALUE;
+    GetParam().Make(writer, held);
     const TInherited output(writer);
-    CloseHandle(reader);
+    const TInherited other(held);
+    ASSERT_NE(output.Get(), INVALID_HANDLE_VALUE) << "error " << GetLastError();
     const TInherited input(OpenInherited(L"NUL", GENERIC_READ, OPEN_EXISTING));
 
     const TRun run = RunSearchTool(L"game.sav --list", dir.Path(), input.Get(), output.Get());
@@ -170,8 +203,13 @@ TEST(ClosedPipe, EndsTheOutputQuietlyWithExitFour) {
     EXPECT_EQ(run.Err, "");
 }
 
+INSTANTIATE_TEST_SUITE_P(Pipes, ClosedPipe,
+                         ::testing::Values(TGonePipe{"ReaderClosed", &ReaderClosed},
+                                           TGonePipe{"ServerDisconnected", &ServerDisconnected}),
+                         [](const auto& test) { return std::string(test.param.Label); });
+
 // Only a pipe's closed reader is quiet: a write that fails otherwise is still reported.
-TEST(ClosedPipe, OtherOutputErrorsAreStillReported) {
+TEST(OutputError, OtherThanAClosedPipeIsStillReported) {
     bkwtest::TTempDir dir;
     bkwtest::WriteOnePlayerGame(dir.Path());
     const fs::path readOnly = dir / "read-only.txt";
