@@ -11,13 +11,14 @@ if(TARGET bkw0001)
 endif()
 # Debian's names for the licence and the change log of a package.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
-# CHANGELOG.md in Debian's change-log format, as changelog.gz.
+# CHANGELOG.md in Debian's change-log format, as changelog.gz. Its top entry must be the
+# project's version, or the build fails: a version without its entry is no release.
 set(BKW_CONTACT "the BKW contributors <bkw@contributors.invalid>")
 set(BKW_CHANGELOG_GZ ${CMAKE_BINARY_DIR}/changelog.gz)
 add_custom_command(
     OUTPUT ${BKW_CHANGELOG_GZ}
     COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.sh ${PROJECT_SOURCE_DIR}/CHANGELOG.md bkw
-            ${BKW_CONTACT} ${BKW_CHANGELOG_GZ}
+            ${PROJECT_VERSION} ${BKW_CONTACT} ${BKW_CHANGELOG_GZ}
     DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG.md ${CMAKE_CURRENT_LIST_DIR}/debian-changelog.sh
     COMMENT "changelog.gz" VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${BKW_CHANGELOG_GZ})

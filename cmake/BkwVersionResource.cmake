@@ -1,6 +1,6 @@
 # Windows version resources. Each program file carries a VERSIONINFO resource made from the
-# project's version (project(BKW VERSION ...)): FileVersion "2.1.1.19" in string table
-# "041904E3" and FILEVERSION 2,1,1,19. Elsewhere this does nothing.
+# project's version (project(BKW VERSION a.b.c.d)): FileVersion "a.b.c.d" in string table
+# "041904E3" and FILEVERSION a,b,c,d. Elsewhere this does nothing.
 if(WIN32)
     enable_language(RC)
 endif()

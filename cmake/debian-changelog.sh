@@ -1,10 +1,17 @@
 #!/bin/sh
 # Writes CHANGELOG.md as a Debian change log (debian/changelog format), compressed as Debian
 # wants it, to OUTPUT: each "## VERSION (YYYY-MM-DD)" section becomes an entry, each "- " item a
-# "  * " item.
-#   sh cmake/debian-changelog.sh CHANGELOG.md PACKAGE "MAINTAINER <ADDRESS>" OUTPUT.gz
+# "  * " item. Fails when the top entry is not for VERSION, the version being packaged.
+#   sh cmake/debian-changelog.sh CHANGELOG.md PACKAGE VERSION "MAINTAINER <ADDRESS>" OUTPUT.gz
 set -eu
-changelog=$1 package=$2 maintainer=$3 output=$4
+changelog=$1 package=$2 expected=$3 maintainer=$4 output=$5
+
+top=$(sed -n 's/^## \([^ ]*\).*/\1/p' "$changelog" | head -n 1)
+if [ "$top" != "$expected" ]; then
+    echo "debian-changelog.sh: the top entry of $changelog is for \"${top:-no version}\", not for" \
+        "$expected, the version in project(): add an entry \"## $expected (YYYY-MM-DD)\"" >&2
+    exit 1
+fi
 
 # The trailer line of the entry open since "## VERSION (DATE)", if one is open.
 end_entry() {

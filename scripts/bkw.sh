@@ -2,6 +2,8 @@
 # Sets up a Debian 12 machine for BKW, builds it, and runs the program, the tests or the
 # benchmarks, or makes the release in dist/:  scripts/bkw.sh run | test | bench | package
 set -euo pipefail
+# An empty environment (env -i) exports no PATH, and the build tools' children need one.
+printenv PATH >/dev/null || export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${BKW_BUILD_DIR:-$ROOT/build}
@@ -74,25 +76,25 @@ cmd_bench() {
 }
 
 # The release in dist/: the Windows players' archive bkw-<version>-windows-x86_64.zip, the Debian
-# package bkw_<version>_amd64.deb, the source archive bkw-<version>-source.tar.gz of the commit
-# and SHA256SUMS of the three. The test command makes and checks the first two as well.
+# package bkw_<version>_amd64.deb, the source archive bkw-<version>-source.tar.gz, the source
+# package of the Qt that the Windows programs are linked with (qt6-base_*), and SHA256SUMS of them
+# all. From a git clone or from an unpacked source archive alike, into build trees of its own
+# (build-release, build-release-win); the same sources and the same Qt give the same bytes.
 cmd_package() {
     use_utf8_locale
     need_packages "${BKW_BUILD_PACKAGES[@]}" "${BKW_RELEASE_PACKAGES[@]}"
     use_compiler_cache
-    configure_and_build "$BUILD"
-    ROOT=$ROOT JOBS=$JOBS bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
-    local dist=$ROOT/dist version zip deb source
-    version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
-    zip=$(ROOT=$ROOT bash "$ROOT/scripts/windows-package.sh" "$dist" | tail -n 1)
-    deb=$(ROOT=$ROOT bash "$ROOT/scripts/linux-package.sh" "$dist" | tail -n 1)
-    source=$dist/bkw-$version-source.tar.gz
-    [ -z "$(git -C "$ROOT" status --porcelain)" ] ||
-        echo "bkw.sh: the tree has uncommitted changes; the source archive holds the last commit only" >&2
-    git -C "$ROOT" archive --format=tar --prefix="bkw-$version/" HEAD | gzip -9n >"$source"
-    (cd "$dist" && sha256sum "$(basename "$zip")" "$(basename "$deb")" "$(basename "$source")" \
-        >SHA256SUMS)
-    say "dist/: $(cd "$dist" && echo "$(basename "$zip") $(basename "$deb") $(basename "$source")") SHA256SUMS"
+    SOURCE_DATE_EPOCH=$(source_date_epoch)
+    export ROOT JOBS SOURCE_DATE_EPOCH
+    local build=$ROOT/build-release windows=$ROOT/build-release-win dist=$ROOT/dist
+    # Warnings are errors, as in the test command, whose builds leave these objects in ccache.
+    configure_and_build "$build" -DBKW_BUILD_TESTS=OFF -DBKW_WERROR=ON
+    BKW_WIN_BUILD_DIR=$windows bash "$ROOT/scripts/windows-build.sh" bkw0001 bkw-search
+    local zip deb source
+    zip=$(BKW_WIN_BUILD_DIR=$windows bash "$ROOT/scripts/windows-package.sh" "$dist" | tail -n 1)
+    deb=$(BKW_BUILD_DIR=$build bash "$ROOT/scripts/linux-package.sh" "$dist" | tail -n 1)
+    source=$(bash "$ROOT/scripts/source-archive.sh" "$dist" | tail -n 1)
+    release_sums "$dist" "$(cache_value "$windows" CMAKE_PREFIX_PATH)" "$zip" "$deb" "$source"
 }
 
 case "${1:-}" in

@@ -24,11 +24,27 @@ BKW_WIN_TESTS_PREFIX=wine
 
 say() { printf '== %s\n' "$*"; }
 
+# The cache folder of the Windows Qt and of the compilers: BKW_CACHE_DIR, else bkw in the user's
+# cache folder (XDG_CACHE_HOME, else ~/.cache; the home folder from the user database where HOME
+# is not set, as in an empty environment).
+bkw_cache_dir() {
+    if [ -n "${BKW_CACHE_DIR:-}" ]; then
+        echo "$BKW_CACHE_DIR"
+    elif [ -n "${XDG_CACHE_HOME:-}" ]; then
+        echo "$XDG_CACHE_HOME/bkw"
+    else
+        local home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+        [ -n "$home" ] || fail "no cache folder: set BKW_CACHE_DIR (or HOME)"
+        echo "$home/.cache/bkw"
+    fi
+}
+
 # The compilers' cache, beside the Windows Qt in the cache folder: a later run of the test command
 # compiles again only what changed. Taken by the build trees configured from now on.
 use_compiler_cache() {
     command -v ccache >/dev/null || return 0
-    export CCACHE_DIR=${BKW_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/bkw}/ccache
+    CCACHE_DIR=$(bkw_cache_dir)/ccache
+    export CCACHE_DIR
     export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
     # Paths below the sources count relative to them, so that a clone in another folder finds
     # the objects of this one.
@@ -40,11 +56,58 @@ cache_value() {
     sed -n "s/^$2:[A-Z]*=//p" "$1/CMakeCache.txt"
 }
 
-# The sources' time, for reproducible archives: SOURCE_DATE_EPOCH where it is set, else the time
-# of the last commit, else that of CMakeLists.txt (a source archive has no history).
+# The file in the top folder of a source archive that says what it was made from: its commit and
+# that commit's time, then each file's mode and SHA-256 (scripts/source-archive.sh).
+SOURCE_MANIFEST=source-manifest.txt
+
+# The project's version, from project() in CMakeLists.txt: the one place that holds it.
+project_version() {
+    sed -n 's/^project(BKW VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt"
+}
+
+# manifest_field NAME: the value of the line "NAME value" of the source archive's manifest.
+manifest_field() {
+    sed -n "s/^$1 //p" "$ROOT/$SOURCE_MANIFEST"
+}
+
+# Whether ROOT is the top folder of a git work tree (not merely a folder inside another one's).
+is_git_clone() {
+    local top
+    top=$(git -C "$ROOT" rev-parse --show-toplevel 2>/dev/null) || return 1
+    [ "$(cd "$top" && pwd -P)" = "$(cd "$ROOT" && pwd -P)" ]
+}
+
+# The sources' time, for reproducible archives: SOURCE_DATE_EPOCH where it is set, else the commit
+# time that an unpacked source archive records, else the time of the clone's last commit.
 source_date_epoch() {
-    echo "${SOURCE_DATE_EPOCH:-$(git -C "$ROOT" log -1 --format=%ct 2>/dev/null ||
-        stat -c %Y "$ROOT/CMakeLists.txt")}"
+    if [ -n "${SOURCE_DATE_EPOCH:-}" ]; then
+        echo "$SOURCE_DATE_EPOCH"
+    elif [ -f "$ROOT/$SOURCE_MANIFEST" ]; then
+        manifest_field time
+    elif is_git_clone; then
+        git -C "$ROOT" log -1 --format=%ct
+    else
+        fail "$ROOT is neither a git clone nor an unpacked source archive ($SOURCE_MANIFEST):" \
+            "set SOURCE_DATE_EPOCH to the sources' time"
+    fi
+}
+
+# release_sums DIST QT FILE...: completes the release in DIST, which holds FILE... (the zip, the
+# .deb and the source archive): the source package of QT, the Qt that the Windows programs are
+# linked with, which the LGPL asks for beside them, and SHA256SUMS of them all.
+release_sums() {
+    local dist=$1 qt=$2 file names=()
+    shift 2
+    for file in "$@"; do
+        names+=("$(basename "$file")")
+    done
+    for file in "$qt"/source/*; do
+        [ -f "$file" ] || fail "$qt holds no source package"
+        cp -f "$file" "$dist/"
+        names+=("$(basename "$file")")
+    done
+    (cd "$dist" && sha256sum "${names[@]}" >SHA256SUMS)
+    say "$dist: ${names[*]} SHA256SUMS"
 }
 
 # fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.

@@ -3,6 +3,10 @@
 # or BKW_BUILD_DIR), which must be built already, with its manual pages (pandoc installed before
 # it was configured). Prints the package's path last. Needs ROOT.
 #
+# The package is reproducible: every member and file in it has the time SOURCE_DATE_EPOCH (by
+# default the sources' time), and CPack runs under umask 022 whatever the caller's, so folders
+# are 0755 and the ar members' modes do not follow the caller's umask.
+#
 #   bash scripts/linux-package.sh [OUTDIR]       (default: dist)
 set -euo pipefail
 
@@ -21,7 +25,9 @@ need_packages dpkg-dev
 
 STAGE=$(mktemp -d "${TMPDIR:-/tmp}/bkw-deb.XXXXXX")
 trap 'rm -rf "$STAGE"' EXIT
-(cd "$BUILD" && cpack -G DEB -B "$STAGE" >"$STAGE/cpack.log" 2>&1) ||
+SOURCE_DATE_EPOCH=$(source_date_epoch)
+export SOURCE_DATE_EPOCH
+(umask 022 && cd "$BUILD" && cpack -G DEB -B "$STAGE" >"$STAGE/cpack.log" 2>&1) ||
     fail "cpack failed: $(cat "$STAGE/cpack.log")"
 shopt -s nullglob
 packages=("$STAGE"/bkw_*_amd64.deb)

@@ -21,11 +21,17 @@ export ROOT JOBS
 QT=${BKW_WIN_QT:-$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)}
 [ -f "$QT/lib/cmake/Qt6/Qt6Config.cmake" ] || fail "no Qt for Windows in \"$QT\""
 
+# The Qt's headers under the name it was configured for, not that of the cache folder, in what
+# the compiler writes (debug information): a Qt rebuilt elsewhere gives the same programs.
+qt_prefix=$(sed -n 's/^configure -prefix \([^ ]*\) .*/\1/p' "$QT/bkw-build-info.txt" 2>/dev/null)
+flags=()
+[ -z "$qt_prefix" ] || flags=(-DCMAKE_CXX_FLAGS="-ffile-prefix-map=$QT=$qt_prefix")
+
 # QT_HOST_PATH: moc, rcc and uic come from the host's Qt of the same version.
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBKW_WERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=ON \
     -DCMAKE_PREFIX_PATH="$QT" -DQT_HOST_PATH=/usr \
-    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake >/dev/null
+    -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "${flags[@]}" >/dev/null
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
 cmake --build "$BUILD" -j "$JOBS" "${targets[@]}"

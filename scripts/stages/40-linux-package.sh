@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Linux package stage: makes the Debian package from the Linux build (scripts/linux-package.sh)
-# and checks it: lintian finds no error, it holds exactly the files listed below, it depends on
-# Debian's Qt 6, and bkw-search from an unpacked copy prints its version. Needs ROOT and the build
-# tree of bkw.sh test (build/, or BKW_BUILD_DIR).
+# Linux package stage: makes the Debian package from the Linux build (scripts/linux-package.sh),
+# under umask 077, and checks it: lintian finds no error and nothing about permissions, every
+# folder in it is 0755 and every file 0644 or 0755, owned by root, it holds exactly the files
+# listed below, it depends on Debian's Qt 6, and bkw-search from an unpacked copy prints its
+# version. Needs ROOT and the build tree of bkw.sh test (build/, or BKW_BUILD_DIR).
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -24,14 +25,23 @@ need_packages "${BKW_RELEASE_PACKAGES[@]}"
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-deb-check.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT
 
-package=$(bash "$ROOT/scripts/linux-package.sh" "$WORK" | tail -n 1)
+# A caller's umask must not reach the package: all users read what it installs.
+package=$(umask 077 && bash "$ROOT/scripts/linux-package.sh" "$WORK" | tail -n 1)
 version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
 [ "$(basename "$package")" = "bkw_${version}_amd64.deb" ] ||
     fail "the package is $(basename "$package"), not bkw_${version}_amd64.deb"
 
-# lintian warns that it runs as root; only its E: lines fail the stage.
+# lintian warns that it runs as root. Its errors fail the stage, and so does any tag about
+# permissions or owners, whatever its level.
 lintian --tag-display-limit 0 "$package" >"$WORK/lintian.log" 2>&1 || true
 ! grep '^E: ' "$WORK/lintian.log" || fail "lintian found errors in $(basename "$package")"
+! grep -E '^[EWI]: [^ ]+: [a-z0-9-]*(perm|readable|owner|uid-or-gid)' "$WORK/lintian.log" ||
+    fail "lintian found permissions or owners to mend in $(basename "$package")"
+
+# Every folder 0755, every file 0644 or 0755, all of them root's.
+odd=$(dpkg-deb --fsys-tarfile "$package" | tar -tv |
+    awk '$1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" || $2 != "root/root"')
+[ -z "$odd" ] || fail "entries of $(basename "$package") with other modes or owners: $odd"
 
 files=$(dpkg-deb --fsys-tarfile "$package" | tar -t | grep -v '/$' | LC_ALL=C sort)
 [ "$files" = "$EXPECTED_FILES" ] ||
@@ -46,4 +56,4 @@ dpkg-deb --extract "$package" "$WORK/root"
 printed=$("$WORK/root/usr/bin/bkw-search" --version)
 [ "$printed" = "bkw-search $version" ] ||
     fail "the packaged bkw-search --version printed \"$printed\", not \"bkw-search $version\""
-say "$(basename "$package"): lintian without errors, $(echo "$files" | wc -l) files, bkw-search $version"
+say "$(basename "$package"): lintian without errors or permission tags, folders 0755, $(echo "$files" | wc -l) files, bkw-search $version"

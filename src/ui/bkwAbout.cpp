@@ -72,6 +72,14 @@ QLabel* NewCentredLabel(QWidget* parent, const char* name, const QRect& geometry
     return label;
 }
 
+// The authors, and Qt with its licence and where its texts are, as the LGPL asks of a program
+// that shows copyright notices: three lines.
+QString AuthorsCredits() {
+    return QString("The BKW contributors, MIT licence.\n"
+                   "Qt %1: LGPL-3.0. Licence texts\n" BKW_QT_LICENCE_TEXTS)
+        .arg(qVersion());
+}
+
 } // namespace
 
 TAboutForm::TAboutForm(QWidget* parent)
@@ -94,10 +102,7 @@ TAboutForm::TAboutForm(QWidget* parent)
 
     NewCentredLabel(MainPanel, "laProgram", QRect(10, 120, 231, 37),
                     "savegame utility for\nChampionship Manager 00/01", 13);
-    NewCentredLabel(MainPanel, "laAuthors", QRect(10, 158, 231, 46),
-                    "Written by the BKW contributors\nMIT licence; the source code is\n"
-                    "in " BKW_SOURCE_ARCHIVE,
-                    13);
+    NewCentredLabel(MainPanel, "laAuthors", QRect(10, 158, 231, 46), AuthorsCredits(), 13);
 
     Image1 = NewPicture(MainPanel, "Image1", QRect(255, 5, 175, 57), ":/about/image1.gif");
     Image2 = NewPicture(MainPanel, "Image2", QRect(255, 65, 175, 57), ":/about/image2.gif");

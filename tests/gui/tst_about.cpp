@@ -22,6 +22,13 @@ namespace {
 
 const QString ExpectedVersionText = QStringLiteral("BKW " BKW_EXPECTED_VERSION);
 
+// Where the credits must send the user for Qt's licence texts.
+#ifdef _WIN32
+const QString QtLicenceTexts = QStringLiteral("licenses\\README.txt"); // beside the programs
+#else
+const QString QtLicenceTexts = QStringLiteral("/usr/share/doc/libqt6core6"); // Debian's Qt
+#endif
+
 template <typename TWidget> TWidget* Component(const TAboutForm& form, const char* name) {
     auto* widget = form.findChild<TWidget*>(name);
     if (!widget)
@@ -41,6 +48,7 @@ private slots:
     void componentsHaveTheirPlaces();
     void labelsHoldTheirLines_data();
     void labelsHoldTheirLines();
+    void creditsNameQtItsLicenceAndItsTexts();
     void picturesLoadWithTheirSizes_data();
     void picturesLoadWithTheirSizes();
     void everyCaptionFitsItsLabel();
@@ -133,6 +141,14 @@ void TAboutFormTest::labelsHoldTheirLines() {
     QCOMPARE(label->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     QVERIFY(label->font().pixelSize() <= pixelHeight);
     QVERIFY(label->font().pixelSize() >= pixelHeight - 3);
+}
+
+void TAboutFormTest::creditsNameQtItsLicenceAndItsTexts() {
+    TAboutForm form;
+    const QString credits = Component<QLabel>(form, "laAuthors")->text();
+    for (const QString& part :
+         {QStringLiteral("Qt %1").arg(qVersion()), QStringLiteral("LGPL-3.0"), QtLicenceTexts})
+        QVERIFY2(credits.contains(part), qPrintable(credits + " does not name " + part));
 }
 
 void TAboutFormTest::picturesLoadWithTheirSizes_data() {
