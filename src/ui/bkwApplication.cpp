@@ -17,6 +17,8 @@ static void RegisterProgramIcon() {
 namespace bkw::ui {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // Made, the application adds its own folder to the plugin folders.
+    KeepPluginsLinkedIn();
     // Only the name: a display name would be appended to every window caption.
     setApplicationName(Title);
     setWindowIcon(ProgramIcon());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ui/bkwDialogs.h"
+#include "ui/bkwPluginFolders.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -9,10 +10,16 @@
 
 namespace bkw::ui {
 
-// Sets the program's title and icon and guards the event loop: a press that would take the
-// focus out of an incomplete masked field is refused, and an error escaping an event handler is
-// shown in the error box while the program keeps running.
-class TApplication : public QApplication {
+// Runs before QApplication is made, which loads the platform plugin.
+struct TPluginFoldersFirst {
+    TPluginFoldersFirst() { KeepPluginsLinkedIn(); }
+};
+
+// Sets the program's title and icon, keeps the plugins to those linked in (KeepPluginsLinkedIn),
+// and guards the event loop: a press that would take the focus out of an incomplete masked field
+// is refused, and an error escaping an event handler is shown in the error box while the program
+// keeps running.
+class TApplication : private TPluginFoldersFirst, public QApplication {
 public:
     static inline const QString Title = QStringLiteral("BKW");
 

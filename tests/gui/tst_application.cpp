@@ -42,6 +42,7 @@ class TApplicationTest : public QObject {
 private slots:
     void init();
     void titleIsBKW();
+    void windowsLoadsNoPluginFromAFolder();
     void errorEscapingAHandlerIsShownAndTheLoopGoesOn_data();
     void errorEscapingAHandlerIsShownAndTheLoopGoesOn();
     void programStartsAndKeepsRunning();
@@ -56,6 +57,17 @@ void TApplicationTest::init() {
 void TApplicationTest::titleIsBKW() {
     QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("BKW"));
     QCOMPARE(QGuiApplication::applicationDisplayName(), QStringLiteral("BKW"));
+}
+
+// Windows: every plugin is linked in, and Qt searches no folder for others (its build prefix on
+// the current drive would be one that any user may make).
+void TApplicationTest::windowsLoadsNoPluginFromAFolder() {
+#ifdef _WIN32
+    QVERIFY2(QCoreApplication::libraryPaths().isEmpty(),
+             qPrintable(QCoreApplication::libraryPaths().join(QLatin1Char(';'))));
+#else
+    QSKIP("the system's Qt loads its plugins from its own folders");
+#endif
 }
 
 void TApplicationTest::errorEscapingAHandlerIsShownAndTheLoopGoesOn_data() {

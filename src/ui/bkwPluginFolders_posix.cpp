@@ -1,0 +1,7 @@
+#include "ui/bkwPluginFolders.h"
+
+namespace bkw::ui {
+
+void KeepPluginsLinkedIn() {}
+
+} // namespace bkw::ui
