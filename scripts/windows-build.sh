@@ -27,11 +27,19 @@ qt_prefix=$(sed -n 's/^configure -prefix \([^ ]*\) .*/\1/p' "$QT/bkw-build-info.
 flags=()
 [ -z "$qt_prefix" ] || flags=(-DCMAKE_CXX_FLAGS="-ffile-prefix-map=$QT=$qt_prefix")
 
+# A tree configured with another Qt (another cache key) would find that one again through its
+# cached Qt6_DIR and the like: it is configured afresh.
+qt_config=$QT/lib/cmake/Qt6
+fresh=()
+[ ! -f "$BUILD/CMakeCache.txt" ] || [ "$(cache_value "$BUILD" Qt6_DIR)" = "$qt_config" ] ||
+    fresh=(--fresh)
 # QT_HOST_PATH: moc, rcc and uic come from the host's Qt of the same version.
-cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBKW_WERROR=ON \
-    -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=ON \
+cmake "${fresh[@]}" -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DBKW_WERROR=ON -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-w64-x86_64.cmake" -DBKW_BUILD_GUI=ON \
     -DCMAKE_PREFIX_PATH="$QT" -DQT_HOST_PATH=/usr \
     -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake "${flags[@]}" >/dev/null
+[ "$(cache_value "$BUILD" Qt6_DIR)" = "$qt_config" ] ||
+    fail "$BUILD found Qt in \"$(cache_value "$BUILD" Qt6_DIR)\", not in \"$qt_config\""
 targets=()
 [ $# -eq 0 ] || targets=(--target "$@")
 cmake --build "$BUILD" -j "$JOBS" "${targets[@]}"

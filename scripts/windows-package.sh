@@ -83,7 +83,9 @@ third_party_of() {
 }
 
 # The window program links Qt; bkw-search.exe must not, as its notices say.
-window_libraries=$(qt_files src/app/bkw0001.exe | grep '\.a$' | sed 's|^|    |')
+window_libraries=$(qt_files src/app/bkw0001.exe | sed -n 's|^\(.*\.a\)$|    \1|p')
+[ -n "$window_libraries" ] ||
+    fail "bkw0001.exe links no library of the Qt in $QT: $BUILD was built with another Qt"
 window_parts=$(third_party_of src/app/bkw0001.exe)
 [ -n "$window_parts" ] || fail "no third-party part found in the Qt that bkw0001.exe links"
 [ -z "$(qt_files src/cli/bkw-search.exe)" ] || fail "bkw-search.exe links Qt, which its notices deny"
