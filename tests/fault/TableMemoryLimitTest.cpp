@@ -2,6 +2,7 @@
 // the load ends with an error naming the file, the table and the bytes asked for, the tables
 // already loaded stay, and bkw-search exits with 3. Run in a child process under an address-space
 // limit; sanitizer builds reserve terabytes of shadow memory and cannot run under one.
+#include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "cli/bkwSearchCommand.h"
 #include "savegame/bkwLoad.h"
@@ -15,14 +16,6 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define BKW_UNDER_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define BKW_UNDER_SANITIZER 1
-#endif
-#endif
 
 namespace {
 
