@@ -11,7 +11,7 @@ source "$ROOT/scripts/common.sh"
 BKW_WHO="environment stage"
 
 # shellcheck disable=SC2016 # expanded by the inner shell
-charmap=$(env -i PATH="$PATH" HOME="$HOME" bash -c \
+charmap=$(env -i PATH="$PATH" bash -c \
     'source "$1" && use_utf8_locale && locale charmap 2>&1' _ "$ROOT/scripts/common.sh") ||
     fail "the locale setup failed in an empty environment: $charmap"
 [ "$charmap" = UTF-8 ] ||
