@@ -1,6 +1,6 @@
-// Fuzzes the search-file reader from arbitrary bytes. Read from a file and parsed in memory, the
-// bytes must give the same content or the same error. A file that reads is written back byte for
-// byte as it was, and players added to it come after its entries, each identity once.
+// Fuzzes the search-file reader from arbitrary bytes: an error or a content, never a crash. A file
+// that reads is written back byte for byte as it was, and players added to it come after its
+// entries, each identity once.
 #include "files/bkwFileError.h"
 #include "searchfile/bkwSearchFileAppend.h"
 #include "searchfile/bkwSearchFileReader.h"
@@ -35,19 +35,13 @@ void Check(bool holds, const char* what) {
     std::abort();
 }
 
-struct TOutcome {
-    std::optional<bkw::TSearchFileContent> Content;
-    std::string Error;
-};
-
-template <typename TRead> TOutcome Outcome(TRead read) {
-    TOutcome outcome;
+// The search file at `path`, or nothing when the file layer refuses it.
+std::optional<bkw::TSearchFileContent> ReadOrNothing(const fs::path& path) {
     try {
-        outcome.Content = read();
-    } catch (const bkw::TFileError& error) {
-        outcome.Error = error.what();
+        return bkw::ReadSearchFile(path);
+    } catch (const bkw::TFileError&) {
+        return std::nullopt;
     }
-    return outcome;
 }
 
 void WriteInput(const fs::path& path, const std::uint8_t* data, std::size_t size) {
@@ -95,10 +89,10 @@ void CheckAddition(bkw::TSearchFileContent content) {
         Check(fresh.insert(identity).second, "no player is added twice");
     }
     const std::vector<std::uint8_t> bytes = bkw::SearchFileBytes(content);
-    const TOutcome again =
-        Outcome([&] { return bkw::ParseSearchFile(bytes.data(), bytes.size(), "fuzz.pls"); });
-    Check(again.Content && again.Content->Entries == content.Entries,
-          "the file with the players added reads back");
+    const fs::path added = WorkDir / "added.pls";
+    WriteInput(added, bytes.data(), bytes.size());
+    const std::optional<bkw::TSearchFileContent> again = ReadOrNothing(added);
+    Check(again && again->Entries == content.Entries, "the file with the players added reads back");
 }
 
 } // namespace
@@ -116,16 +110,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const fs::path path = WorkDir / "fuzz.pls";
     WriteInput(path, data, size);
-    const TOutcome read = Outcome([&] { return bkw::ReadSearchFile(path); });
-    const TOutcome parsed = Outcome([&] { return bkw::ParseSearchFile(data, size, path); });
-
-    Check(read.Content.has_value() == parsed.Content.has_value(), "file and memory agree");
-    Check(read.Error == parsed.Error, "file and memory give the same error");
-    if (!read.Content)
+    const std::optional<bkw::TSearchFileContent> read = ReadOrNothing(path);
+    if (!read)
         return 0;
-    const std::vector<std::uint8_t> bytes = bkw::SearchFileBytes(*read.Content);
+    const std::vector<std::uint8_t> bytes = bkw::SearchFileBytes(*read);
     Check(bytes == std::vector<std::uint8_t>(data, data + size), "the file is written back as is");
-    Check(bkw::SearchFileBytes(*parsed.Content) == bytes, "file and memory give the same content");
-    CheckAddition(*read.Content);
+    CheckAddition(*read);
     return 0;
 }

@@ -128,19 +128,6 @@ TSearchFileContent ReadSearchFile(const fs::path& path) {
     return content;
 }
 
-TSearchFileContent ParseSearchFile(const std::uint8_t* data, std::size_t size,
-                                   const fs::path& path) {
-    std::array<std::uint8_t, SearchFileHeaderSize> head{};
-    std::copy_n(data, std::min(size, head.size()), head.begin());
-    const std::uint32_t count = CheckedEntryCount(head.data(), size, path);
-    TSearchFileContent content = ContentFor(head.data(), count, path);
-    std::copy_n(data + SearchFileHeaderSize, std::size_t{count} * SearchFileEntrySize,
-                EntryBytes(content));
-    std::copy_n(data + SearchFileSize(count) - SearchFileTrailerSize, content.Closing.size(),
-                content.Closing.begin());
-    return content;
-}
-
 std::vector<std::int32_t> StaffPositionsOf(const TSearchFileContent& content,
                                            const TcmStaffs& staffs) {
     // The entries' identities, sorted, each with its place in the file.

@@ -21,10 +21,6 @@ namespace bkw {
 // entries get no memory.
 TSearchFileContent ReadSearchFile(const std::filesystem::path& path);
 
-// The same checks on a file's bytes in memory; `path` names it in the errors.
-TSearchFileContent ParseSearchFile(const std::uint8_t* data, std::size_t size,
-                                   const std::filesystem::path& path);
-
 // The position given for an entry whose identity no staff record has.
 inline constexpr std::int32_t NotInTheSaveGame = -1;
 

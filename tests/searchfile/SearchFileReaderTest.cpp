@@ -53,24 +53,16 @@ protected:
     bkwtest::TTempDir Dir;
     const fs::path File = Dir / "read.pls";
 
-    // Reads `bytes` from a file and from memory; both must give the same content or error.
+    // Reads `bytes` from a file.
     bkw::TSearchFileContent Read(const std::vector<std::uint8_t>& bytes) const {
         bkwtest::WriteFileBytes(File, bytes);
-        const bkw::TSearchFileContent read = bkw::ReadSearchFile(File);
-        const bkw::TSearchFileContent parsed =
-            bkw::ParseSearchFile(bytes.data(), bytes.size(), File);
-        EXPECT_EQ(bkw::SearchFileBytes(parsed), bkw::SearchFileBytes(read));
-        return read;
+        return bkw::ReadSearchFile(File);
     }
 
-    // The message of the error reading `bytes` raises, from a file and from memory alike.
+    // The message of the error reading `bytes` from a file raises.
     std::string ReadError(const std::vector<std::uint8_t>& bytes) const {
         bkwtest::WriteFileBytes(File, bytes);
-        const std::optional<std::string> fromFile = ErrorOf([&] { bkw::ReadSearchFile(File); });
-        const std::optional<std::string> fromMemory =
-            ErrorOf([&] { bkw::ParseSearchFile(bytes.data(), bytes.size(), File); });
-        EXPECT_EQ(fromFile, fromMemory);
-        return fromFile.value_or("no error");
+        return ErrorOf([&] { bkw::ReadSearchFile(File); }).value_or("no error");
     }
 
     static std::optional<std::string> ErrorOf(const std::function<void()>& read) {
