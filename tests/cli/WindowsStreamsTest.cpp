@@ -2,6 +2,7 @@
 // and cannot answer the overwrite question; standard output a pipe whose reader has gone, which
 // ends the output quietly.
 #include "SaveGameBuilder.h"
+#include "TestProgramFolder_win32.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SearchToolPath() {
-    wchar_t own[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fs::path(std::wstring(own, length)).parent_path() / BKW_SEARCH_EXE_FROM_TESTS;
+    return TestProgramFolder() / BKW_SEARCH_EXE_FROM_TESTS;
 }
 
 // A handle the child inherits; closed with the object.

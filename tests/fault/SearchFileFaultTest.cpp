@@ -1,6 +1,7 @@
 // A search-file write that fails at any byte, or is killed, leaves an existing file with its old
 // bytes and no success message; no temporary file behind when it fails, and none a kill can
 // leave where the file is unnamed while it is written.
+#include "KilledWrite_posix.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
@@ -205,38 +206,13 @@ protected:
         return found;
     }
 
-    // Runs the write in a child process that stops after its first block of bytes reached the
-    // file, and kills it there; or lets the kernel kill it at the file-size limit. Returns the
-    // signal that ended the child, or -1.
+    // Runs the write in a child process, killed once its first block of bytes reached the file,
+    // or by the kernel at the file-size limit. Returns the signal that ended the child, or -1.
     int WriteAndKill() {
         if (Kill().AtFileSizeLimit)
             return WriteUntilTheFileSizeLimit();
-        int ready[2];
-        if (pipe(ready) != 0)
-            return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            bkwtest::TPendingFileSeamsScope seams(Mode());
-            seams.Seams().AfterWrite = [&](std::size_t) {
-                const char mark = 'w';
-                if (write(ready[1], &mark, 1) == 1)
-                    for (;;)
-                        pause();
-            };
-            Write(ManyEntries());
-            _exit(0); // the kill did not come
-        }
-        close(ready[1]);
-        char mark = 0;
-        const bool stopped = child > 0 && read(ready[0], &mark, 1) == 1;
-        close(ready[0]);
-        if (child > 0 && stopped)
-            kill(child, Kill().Signal);
-        int status = 0;
-        if (child <= 0 || waitpid(child, &status, 0) != child || !stopped)
-            return -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+        return bkwtest::KillAfterFirstBlock(Mode(), Kill().Signal,
+                                            [this] { Write(ManyEntries()); });
     }
 
     int WriteUntilTheFileSizeLimit() {

@@ -4,15 +4,9 @@
 #   bash tests/scripts/apt-source-lists-test.sh scripts/apt-source-lists.sh
 set -euo pipefail
 
-script=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
-    failures=$((failures + 1))
-}
+script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 etc=$work/etc/apt
 mkdir -p "$etc/sources.list.d"
@@ -81,5 +75,4 @@ else
         "apt-source-lists.sh: no Debian sources for bookworm in $work/other" "$(cat "$work/err")"
 fi
 
-[ "$failures" -eq 0 ] || exit 1
-echo "apt-source-lists.sh: all cases hold"
+verdict "apt-source-lists.sh"

@@ -4,15 +4,9 @@
 #   bash tests/scripts/doc-section-test.sh scripts/doc-section.awk
 set -euo pipefail
 
-script=$1
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-check() { # check WHAT EXPECTED ACTUAL
-    [ "$2" = "$3" ] && return 0
-    printf 'FAIL %s\n--- expected\n%s\n--- got\n%s\n' "$1" "$2" "$3" >&2
-    failures=$((failures + 1))
-}
+script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# shellcheck source=tests/scripts/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 section() { awk -v section="$1" -v width=30 -v indent=3 -f "$script" "$work/page.md"; }
 
 cat >"$work/page.md" <<'PAGE'
@@ -50,5 +44,4 @@ check "the section's paragraphs and list items, wrapped at 30 columns" \
 check "the first section" "   Not this." "$(section Before)"
 check "a section the page lacks" "" "$(section Missing)"
 
-[ "$failures" -eq 0 ] || exit 1
-echo "doc-section.awk: all cases pass"
+verdict "doc-section.awk"

@@ -2,6 +2,7 @@
 // bytes go to a file of their own, which replaces the old one only when complete.
 #include "searchfile/bkwSearchFileAppend.h"
 
+#include "KilledWrite_posix.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "TwoPlayers.h"
@@ -16,10 +17,6 @@
 #include <string>
 #include <tuple>
 #include <vector>
-
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -46,44 +43,22 @@ protected:
 
     void SetUp() override { fs::create_directory(Dir / "search"); }
 
-    // Appends every staff member in a child that stops after its first block reached the file,
-    // and kills it there. Returns the signal that ended the child, or -1.
+    // Appends every staff member in a child, killed once its first block reached the file.
+    // Returns the signal that ended the child, or -1.
     int AppendAndKill() {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return -1;
-        const pid_t child = fork();
-        if (child == 0) {
-            close(ready[0]);
-            bkwtest::TCurrentDir inDir(Dir.Path());
-            bkwtest::TPendingFileSeamsScope seams(std::get<0>(GetParam()));
-            seams.Seams().AfterWrite = [&](std::size_t) {
-                const char mark = 'w';
-                if (write(ready[1], &mark, 1) == 1)
-                    for (;;)
-                        pause();
-            };
-            bkw::TFoundStaff all;
-            for (std::size_t p = 0; p < StaffCount; ++p)
-                all.push_back(static_cast<std::int32_t>(p));
-            const bkw::TSearchFilePrompts agree{[](const std::string&) { return true; }, {}};
-            bkw::AppendToSearchFile(bkw::TSearchFileKind::skShortList, "scouts", all, Staffs,
-                                    agree);
-            _exit(0); // the kill did not come
-        }
-        close(ready[1]);
-        // The child's first block comes within seconds; past the bound it is killed all the same.
-        pollfd mark{ready[0], POLLIN, 0};
-        char got = 0;
-        const bool stopped =
-            child > 0 && poll(&mark, 1, 60000) == 1 && read(ready[0], &got, 1) == 1;
-        close(ready[0]);
-        if (child > 0)
-            kill(child, stopped ? std::get<1>(GetParam()).Signal : SIGKILL);
-        int status = 0;
-        if (child <= 0 || waitpid(child, &status, 0) != child || !stopped)
-            return -1;
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+        return bkwtest::KillAfterFirstBlock(std::get<0>(GetParam()), std::get<1>(GetParam()).Signal,
+                                            [this] {
+                                                bkwtest::TCurrentDir inDir(Dir.Path());
+                                                AppendEveryone();
+                                            });
+    }
+
+    void AppendEveryone() const {
+        bkw::TFoundStaff all;
+        for (std::size_t p = 0; p < StaffCount; ++p)
+            all.push_back(static_cast<std::int32_t>(p));
+        const bkw::TSearchFilePrompts agree{[](const std::string&) { return true; }, {}};
+        bkw::AppendToSearchFile(bkw::TSearchFileKind::skShortList, "scouts", all, Staffs, agree);
     }
 };
 

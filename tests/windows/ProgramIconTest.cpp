@@ -1,5 +1,7 @@
 // The icon of bkw0001.exe, read from the file as Explorer reads it: the icon group IDI_ICON1 with
 // one image for each size, each of which Windows makes into an icon.
+#include "TestProgramFolder_win32.h"
+
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -21,9 +23,7 @@ const LPCWSTR IconType = MAKEINTRESOURCEW(3);       // RT_ICON
 const LPCWSTR IconGroupType = MAKEINTRESOURCEW(14); // RT_GROUP_ICON
 
 fs::path WindowProgramPath() {
-    wchar_t own[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fs::path(std::wstring(own, length)).parent_path() / BKW_WINDOW_EXE_FROM_TESTS;
+    return TestProgramFolder() / BKW_WINDOW_EXE_FROM_TESTS;
 }
 
 // The program file loaded for its resources only; freed at the end of the test.

@@ -2,6 +2,7 @@
 // same version in the fixed file version, and the translation Russian, code page 1251. It is
 // found from a folder outside the ANSI code page too.
 #include "SaveGameBuilder.h"
+#include "TestProgramFolder_win32.h"
 #include "version/bkwVersion.h"
 
 #include <gtest/gtest.h>
@@ -17,9 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 fs::path SearchToolPath() {
-    wchar_t own[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
-    return fs::path(std::wstring(own, length)).parent_path() / BKW_SEARCH_EXE_FROM_TESTS;
+    return TestProgramFolder() / BKW_SEARCH_EXE_FROM_TESTS;
 }
 
 std::vector<char> VersionInfoOf(const fs::path& path) {
