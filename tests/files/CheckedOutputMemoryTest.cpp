@@ -1,14 +1,14 @@
 // A checked standard stream once memory has run out: no write takes any, so none can fail where
 // std::ostream swallows the exception and the output would be lost with a clean close. This
-// binary replaces the global operator new, so that every allocation fails while a test asks.
+// binary replaces the global operator new (AllocationLimit.h), so that every allocation fails
+// while a test asks.
+#include "AllocationLimit.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -16,48 +16,6 @@
 #include <fcntl.h>
 
 namespace {
-
-bool AllocationsFail = false;
-
-void* Allocate(std::size_t bytes) {
-    if (AllocationsFail)
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(bytes == 0 ? 1 : bytes))
-        return memory;
-    throw std::bad_alloc();
-}
-
-} // namespace
-
-void* operator new(std::size_t bytes) {
-    return Allocate(bytes);
-}
-void* operator new[](std::size_t bytes) {
-    return Allocate(bytes);
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-void operator delete[](void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
-
-namespace {
-
-// While it lives, every allocation fails.
-class TNoMemory {
-public:
-    TNoMemory() { AllocationsFail = true; }
-    ~TNoMemory() { AllocationsFail = false; }
-    TNoMemory(const TNoMemory&) = delete;
-    TNoMemory& operator=(const TNoMemory&) = delete;
-};
 
 // Lines of --list length; single characters, which fill a buffer to each of its sizes in turn;
 // pieces of a buffer's size and more.
@@ -87,7 +45,7 @@ TEST(CheckedOutputWithoutMemory, DeliversEveryByte) {
     std::error_code closed;
     bool good = false;
     {
-        const TNoMemory noMemory;
+        const bkwtest::TAllocationLimit noMemory(0);
         for (const std::string& piece : pieces)
             out << piece;
         out.put('z') << std::endl;
