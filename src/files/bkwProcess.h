@@ -3,6 +3,7 @@
 // its arguments, and its standard streams, whose every write is checked.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <streambuf>
 #include <string>
@@ -57,19 +58,17 @@ bool IsClosedPipe(const std::error_code& error);
 // network file system). A descriptor that was closed already is no error.
 std::error_code CloseDescriptor(int fd);
 
-// A standard stream as a stream buffer whose every write is checked. The first failure is kept;
-// from then on the stream is bad and takes nothing more. Its buffer is taken when it is made, so
-// that no write needs memory: one that did could fail where no error is kept (std::ostream
-// catches the exception), and the output would be lost unseen.
+// A standard stream's buffer that keeps the system's error of the first write that fails, for
+// the message at the end: std::ostream and C's stdio keep only a flag, and errno is not kept
+// until then (nor, on Windows, the error that tells a closed pipe). The stream over it goes bad
+// at that failure and writes nothing more. The buffer is a fixed array, so no write needs
+// memory: one that did could fail where no error is kept (std::ostream swallows the exception),
+// and the output would be lost unseen.
 class TCheckedOutput : public std::streambuf {
 public:
     explicit TCheckedOutput(int fd);
-    ~TCheckedOutput() override { sync(); }
     TCheckedOutput(const TCheckedOutput&) = delete;
     TCheckedOutput& operator=(const TCheckedOutput&) = delete;
-
-    // The first write that failed, if one did.
-    const std::error_code& Error() const { return FError; }
 
     // Writes what is buffered and closes the descriptor; the first error of all the writes and
     // the close.
@@ -77,16 +76,14 @@ public:
 
 protected:
     int_type overflow(int_type c) override;
-    std::streamsize xsputn(const char* data, std::streamsize count) override;
     int sync() override;
 
 private:
     bool Drain();
 
     int FFd;
-    std::string FBuffer;
+    std::array<char, 4096> FBuffer{};
     std::error_code FError;
-    bool FClosed = false;
 };
 
 } // namespace bkw::files

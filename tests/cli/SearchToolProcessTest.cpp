@@ -72,6 +72,7 @@ struct TOutputCase {
     bkwtest::TChildOptions Options;
     int ExitCode;
     std::string Err; // standard error, where it is captured
+    int Players = 1;
 };
 
 void PrintTo(const TOutputCase& c, std::ostream* out) {
@@ -82,7 +83,8 @@ class OutputError : public ::testing::TestWithParam<TOutputCase> {
 protected:
     void SetUp() override {
         Game.AddNation("England");
-        Game.AddPlayingStaff({}, {});
+        for (int i = 0; i < GetParam().Players; ++i)
+            Game.AddPlayingStaff({}, {});
         Game.Write(Dir / "game.sav");
         fs::create_directory(Dir / "search");
     }
@@ -136,6 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
         TOutputCase{
             "ListIntoAFullDisk", {"game.sav", "--list"}, Streams(TChildStream::csFull), 4, Full},
         TOutputCase{"SavedMessageIntoAFullDisk", Saving, Streams(TChildStream::csFull), 4, Full},
+        // A list that fills the output's buffer many times: the first write fails long before
+        // the end, and its reason is still the one shown.
+        TOutputCase{"LongListIntoAFullDisk",
+                    {"game.sav", "--list"},
+                    Streams(TChildStream::csFull),
+                    4,
+                    Full,
+                    500},
         TOutputCase{
             "HelpWithOutputClosed", {"--help"}, Streams(TChildStream::csClosed), 4, BadDescriptor},
         TOutputCase{"SavedMessageWithOutputClosed", Saving, Streams(TChildStream::csClosed), 4,

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -100,37 +101,97 @@ TEST(CheckedOutput, DeliversEveryByteAndClosesCleanly) {
               "Brackwell x.pls saved.2 player(s) found.\n" + big);
 }
 
-TEST(CheckedOutput, AFullDiskIsReportedAndTheStreamTakesNothingMore) {
-    TCheckedStream out(open("/dev/full", O_WRONLY));
-    out.Stream << "bkw-search 2.1.1.19" << std::endl;
+// A descriptor whose every write fails, and the reason Close gives for it.
+struct TFailingDescriptor {
+    const char* Label;
+    int (*Open)();
+    std::errc Reason;
+};
+
+void PrintTo(const TFailingDescriptor& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+int FullDisk() {
+    return open("/dev/full", O_WRONLY);
+}
+
+// A standard descriptor that was closed at the start, as PrepareProcess leaves it.
+int ReadOnly() {
+    return open("/dev/null", O_RDONLY);
+}
+
+// Its reader gone; the test ignores SIGPIPE while it runs.
+int ClosedPipe() {
+    int ends[2];
+    if (pipe(ends) != 0)
+        return -1;
+    close(ends[0]);
+    return ends[1];
+}
+
+// Each failing descriptor, with text of that many bytes in one write: a line, a buffer's size,
+// one more, and far more.
+class CheckedOutputFailure
+    : public ::testing::TestWithParam<std::tuple<TFailingDescriptor, std::size_t>> {
+protected:
+    void SetUp() override { FPrevious = std::signal(SIGPIPE, SIG_IGN); }
+    void TearDown() override { std::signal(SIGPIPE, FPrevious); }
+
+private:
+    void (*FPrevious)(int) = SIG_DFL;
+};
+
+// The failure is kept with the system's reason, whether it came at a write or only at the
+// close, and the stream goes bad with it.
+TEST_P(CheckedOutputFailure, IsReportedByCloseWithTheSystemsReason) {
+    const auto& [descriptor, size] = GetParam();
+    TCheckedStream out(descriptor.Open());
+    out.Stream << std::string(size, 'x');
+    if (size > 4096) {
+        EXPECT_TRUE(out.Stream.bad()) << "a write that does not fit the buffer fails at once";
+    }
+    EXPECT_EQ(out.Buffer.Close(), descriptor.Reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Descriptors, CheckedOutputFailure,
+    ::testing::Combine(
+        ::testing::Values(TFailingDescriptor{"FullDisk", &FullDisk, std::errc::no_space_on_device},
+                          TFailingDescriptor{"ReadOnly", &ReadOnly, std::errc::bad_file_descriptor},
+                          TFailingDescriptor{"ClosedPipeWithTheSignalIgnored", &ClosedPipe,
+                                             std::errc::broken_pipe}),
+        ::testing::Values(std::size_t{20}, std::size_t{4096}, std::size_t{4097},
+                          std::size_t{100000})),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).Label) + "_" +
+               std::to_string(std::get<1>(test.param));
+    });
+
+// A write that fails once and would work again (a full pipe that does not block, then read):
+// nothing goes out after the first failure, which would leave a gap in the output, and the first
+// failure is the one reported.
+TEST(CheckedOutput, WritesNothingAfterTheFirstFailure) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_EQ(fcntl(ends[0], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+    const std::string block(4096, 'f');
+    while (write(ends[1], block.data(), block.size()) > 0) {
+    }
+    while (write(ends[1], "f", 1) > 0) { // the room a block did not fit in
+    }
+    TCheckedStream out(ends[1]);
+    out.Stream << "lost" << std::flush;
     EXPECT_TRUE(out.Stream.bad());
-    EXPECT_EQ(out.Buffer.Error(), std::errc::no_space_on_device);
-    out.Stream << "more";
-    EXPECT_EQ(out.Buffer.Close(), std::errc::no_space_on_device);
-}
 
-TEST(CheckedOutput, AnUnflushedFailureIsReportedByClose) {
-    TCheckedStream out(open("/dev/full", O_WRONLY));
-    out.Stream << "buffered";
-    EXPECT_TRUE(out.Stream.good());
-    EXPECT_EQ(out.Buffer.Close(), std::errc::no_space_on_device);
-}
-
-TEST(CheckedOutput, AReadOnlyDescriptorIsABadDescriptor) {
-    TCheckedStream out(open("/dev/null", O_RDONLY));
-    out.Stream << "lost?" << std::flush;
-    EXPECT_EQ(out.Buffer.Error(), std::errc::bad_file_descriptor);
-}
-
-TEST(CheckedOutput, AClosedPipeIsABrokenPipeWhenTheSignalIsIgnored) {
-    int pipeEnds[2];
-    ASSERT_EQ(pipe(pipeEnds), 0);
-    close(pipeEnds[0]);
-    const auto previous = std::signal(SIGPIPE, SIG_IGN);
-    TCheckedStream out(pipeEnds[1]);
-    out.Stream << "0\t17\tEngland" << std::endl;
-    std::signal(SIGPIPE, previous);
-    EXPECT_EQ(out.Buffer.Error(), std::errc::broken_pipe);
+    char drained[4096];
+    while (read(ends[0], drained, sizeof drained) > 0) {
+    }
+    out.Stream << "after the gap" << std::flush;
+    EXPECT_EQ(out.Buffer.Close(), std::errc::resource_unavailable_try_again);
+    EXPECT_EQ(read(ends[0], drained, sizeof drained), 0) << "written after the failure";
+    close(ends[0]);
 }
 
 // Child exit codes of a write under an address-space limit.
