@@ -45,9 +45,10 @@ printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
 smoke_run "$player_game"
 rm "$player_game/search/smoke.pls"
 drive_the_window "$player_game" 'no<name' 'Brackwell Generator (CM 00/01 version)' \
-    "$BUILD/window-pictures" wine bkw0001.exe
+    "$BUILD/window-pictures" "$DRIVE_NATION" wine bkw0001.exe
 cmp "$WORK/linux-smoke/search/smoke.pls" "$player_game/search/smoke.pls" ||
     fail "bkw0001.exe driven through the X server wrote a smoke.pls other than the Linux build's"
+same_as_drive_nation "$player_game" "$LINUX_BUILD/src/cli/bkw-search" "$WORK/game.sav"
 
 # player_test PROGRAM FUNCTIONS...: those test functions of a window test, run beside the
 # programs in the player's game folder.

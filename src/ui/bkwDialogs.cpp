@@ -142,6 +142,30 @@ void TMessageText::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// Closes the popups still open when the watched dialog hides. Qt's own open dialog hides with the
+// completion list of its file name open when Enter accepts a typed name. The system activates the
+// owner at once, which Qt, still showing the popup, drops as a late event: the owner then has the
+// keyboard but Qt no active window, no focus comes back to it after its own popups close, and
+// an editable list's completion stops for good.
+class TPopupsCloseWithDialog : public QObject {
+public:
+    explicit TPopupsCloseWithDialog(QDialog& dialog) { dialog.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            // A modal dialog's popups are the only ones open; hiding one leaves popup mode.
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->hide();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 TDialogs::TDialogs(QWidget* owner) : FOwner(owner) {}
 
 QWidget* TDialogs::DialogParent() const {
@@ -211,6 +235,7 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
 }
 
 int TDialogs::RunModal(QDialog& dialog) {
+    const TPopupsCloseWithDialog popupsClose(dialog);
     const int result = FModalRun ? FModalRun(dialog) : dialog.exec();
     if (QWidget* owner = dialog.parentWidget(); owner != nullptr && owner->isVisible())
         owner->window()->activateWindow();
