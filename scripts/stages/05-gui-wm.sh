@@ -7,8 +7,9 @@
 # manager offers no maximize for About or the main window; the main window carries the program
 # icon. Then drives it through every dialog (drive_the_window): the frame offers neither maximize
 # nor resize, a maximize request leaves its size alone (its picture goes to window-pictures/ in
-# the build tree), and after each dialog the window is active and the keyboard reaches it; the
-# file it saves is bkw-search's. Needs ROOT and the build tree of bkw.sh test (build/, or
+# the build tree), after each dialog the window is active and the keyboard reaches it, and the
+# nation field completes a typed name after each way its list closes; the files it saves are
+# bkw-search's. Needs ROOT and the build tree of bkw.sh test (build/, or
 # BKW_BUILD_DIR).
 set -euo pipefail
 

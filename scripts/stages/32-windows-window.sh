@@ -4,8 +4,9 @@
 # prefix, as a player would, in a user folder outside the ANSI code page, as many of the game's
 # players have, each window on its own X window under openbox. There bkw-search.exe prints its
 # version, the real bkw0001.exe, driven by keys and clicks from Windows' side and then through the
-# X server (drive_the_window: the frame, and the keyboard after every dialog; the picture after a
-# maximize request goes to window-pictures/ in build-win), writes the Linux build's search file,
+# X server (drive_the_window: the frame, the keyboard after every dialog, and the nation field's
+# completion; the picture after a maximize request goes to window-pictures/ in build-win), writes
+# the Linux build's search files,
 # and About and the window's texts and icon are as they should be without Verdana and Tahoma.
 # Needs ROOT, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave, bkw-search and the
 # picture tool.

@@ -10,13 +10,17 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
 #include <functional>
@@ -75,6 +79,7 @@ bool SystemOpenDialogKeepsTheActivation() {
 class TDialogsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void boxesHaveTheirIconAndButtons_data();
     void boxesHaveTheirIconAndButtons();
     void everyCharacterOfTheTextIsOnScreen_data();
@@ -86,7 +91,19 @@ private slots:
     void openDialogGivesTheChosenFileOnlyWhenAccepted_data();
     void openDialogGivesTheChosenFileOnlyWhenAccepted();
     void popupLeftOpenInADialogClosesWithIt();
+    void openDialogShowsEachColumnWhole();
+
+private:
+    QTemporaryDir FSettings;
 };
+
+// Qt's own open dialog keeps its columns' widths in the user's Qt settings: here, in a folder of
+// the test's own (on Windows they are in the registry, of the tests' Wine prefix).
+void TDialogsTest::initTestCase() {
+    QVERIFY(FSettings.isValid());
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, FSettings.path());
+}
 
 void TDialogsTest::boxesHaveTheirIconAndButtons_data() {
     QTest::addColumn<TMessageKind>("kind");
@@ -324,6 +341,58 @@ void TDialogsTest::openDialogGivesTheChosenFileOnlyWhenAccepted() {
         return;
     const QString expected = chosen ? QDir(QDir::currentPath()).filePath("game.sav") : QString();
     QCOMPARE(path, expected);
+}
+
+// Qt's own open dialog names a savegame's type by the filter, not by whatever a MIME database
+// says (or "File" without one), and its size, type and date columns are as wide as their texts.
+void TDialogsTest::openDialogShowsEachColumnWhole() {
+    bkwtest::TTempDir dir;
+    bkwtest::TSaveGameBuilder().Write(dir / "game.sav");
+    bkwtest::TCurrentDir inDir(dir.Path());
+    bkw::TcmNations nations;
+    bkw::TcmStaffs staffs;
+    // The widths of an earlier dialog would come back.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .remove(QStringLiteral("FileDialog"));
+    TMainForm owner(nations, staffs); // its font, which the dialog takes
+    owner.show();
+    TDialogs dialogs(&owner);
+    QStringList texts;
+    QStringList tooNarrow;
+    bool qtsOwn = false;
+    WhenTheModalDialogRuns([&](QWidget& dialog) {
+        auto* open = qobject_cast<QFileDialog*>(&dialog);
+        auto* details = open != nullptr ? open->findChild<QTreeView*>("treeView") : nullptr;
+        qtsOwn = details != nullptr && !open->testAttribute(Qt::WA_DontShowOnScreen);
+        if (!qtsOwn) {
+            if (open != nullptr)
+                open->reject();
+            return;
+        }
+        open->setViewMode(QFileDialog::Detail);
+        const QAbstractItemModel* files = details->model();
+        const auto saveGameRow = [&]() -> int {
+            for (int row = 0; row < files->rowCount(details->rootIndex()); ++row)
+                if (files->index(row, 0, details->rootIndex()).data() == "game.sav")
+                    return row;
+            return -1;
+        };
+        const int row = QTest::qWaitFor([&] { return saveGameRow() >= 0; }) ? saveGameRow() : -1;
+        QHeaderView* header = details->header();
+        for (int column = 1; row >= 0 && column < header->count(); ++column) {
+            const QModelIndex cell = files->index(row, column, details->rootIndex());
+            texts << cell.data().toString();
+            if (header->sectionSize(column) < details->sizeHintForIndex(cell).width())
+                tooNarrow << header->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        open->reject();
+    });
+    (void)dialogs.OpenFileName({QStringLiteral("cm 00/01 savegame (*.sav)"), "."});
+    if (!qtsOwn)
+        QSKIP("the system's open dialog is shown here");
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts[1], QStringLiteral("cm 00/01 savegame"));
+    QCOMPARE(tooNarrow, QStringList());
 }
 
 // A popup still open in a dialog when the dialog closes (the completion list of Qt's open dialog,
