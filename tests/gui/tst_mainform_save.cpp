@@ -28,10 +28,13 @@ using namespace bkwtest;
 
 namespace {
 
-// While it is not 0, an allocation of at least that many bytes fails: memory running out where
-// the program asks for much of it at once, and nowhere else.
+// While it is not 0, an allocation of at least that many bytes and less than FailAllocationsBelow
+// fails: memory running out where the program asks for much of it at once, and nowhere else.
+// Larger blocks are still given, so that a table (11.6 MB for 40,000 nations) loads everywhere,
+// also where table memory comes from operator new (Windows).
 std::atomic<std::size_t> FailAllocationsFrom{0};
 constexpr std::size_t LargeAllocation = std::size_t{1} << 20;
+constexpr std::size_t FailAllocationsBelow = std::size_t{8} << 20;
 
 // A search that finds player 0 a hundred thousand times, then lets large allocations fail: the
 // search file of 4.4 MB cannot be made.
@@ -46,7 +49,7 @@ bool FindManyThenRunOutOfMemory(const bkw::TSearchCriteria&, const bkw::TcmNatio
 
 void* operator new(std::size_t size) {
     const std::size_t limit = FailAllocationsFrom;
-    if (limit == 0 || size < limit)
+    if (limit == 0 || size < limit || size >= FailAllocationsBelow)
         if (void* memory = std::malloc(size > 0 ? size : 1))
             return memory;
     throw std::bad_alloc();
