@@ -60,6 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TSentenceCase{2, "Unknown error."}, TSentenceCase{3, "Unknown error."}),
     KindName<TSentenceCase>);
 
+// Whether the child ended within `seconds`, its wait status in `status`; one still running then
+// is killed.
+bool EndedWithin(pid_t child, int seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended != 0)
+        return true;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
 void ThrowWhereNothingMay(int kind) noexcept {
     std::rethrow_exception(Raised(kind));
 }
@@ -88,16 +103,7 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
         _exit(0);
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child did not end within 20 s";
-    }
+    ASSERT_TRUE(EndedWithin(child, 20, status)) << "the child did not end within 20 s";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), bkw::ui::LastResortExitStatus);
     std::ifstream printed(errors);
@@ -150,16 +156,7 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
         _exit(127);
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "bkw0001 did not end within 60 s";
-    }
+    ASSERT_TRUE(EndedWithin(child, 60, status)) << "bkw0001 did not end within 60 s";
     std::ifstream printed(errors);
     const std::string text(std::istreambuf_iterator<char>(printed), {});
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << text;
