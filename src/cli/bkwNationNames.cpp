@@ -36,7 +36,7 @@ std::u32string CodePoints(std::string_view text) {
         }
         const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
         if (length == 0 || overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            points += StrayByte + lead;
+            points += static_cast<char32_t>(StrayByte + lead);
             ++i;
         } else {
             points += point;
