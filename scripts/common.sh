@@ -343,11 +343,29 @@ smoke_run() {
     cmp "$WORK/game.sav" "$folder/game.sav" || fail "bkw0001.exe changed the savegame"
 }
 
-# drive_the_window FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM...: the window program,
+# The nation that drive_the_window completes from its first letters in the nation field, in the
+# savegame of bkw-makesave --seed 8 --nations 60: the first nation whose name begins "Fen", and
+# not the second nation of the list.
+DRIVE_NATION=Fenistan
+
+# same_as_drive_nation FOLDER BKW_SEARCH SAVEGAME: the files the window saved in FOLDER/search
+# with the nation drive_the_window completed hold what bkw-search writes for that nation.
+same_as_drive_nation() {
+    local folder=$1 search=$2 savegame=$3 file
+    (cd "$folder" && "$search" "$savegame" --nation "$DRIVE_NATION" --name cli-nation --force \
+        >/dev/null) || fail "bkw-search failed for --nation $DRIVE_NATION"
+    for file in nation1 nation2 nation3; do
+        cmp "$folder/search/cli-nation.pls" "$folder/search/$file.pls" ||
+            fail "the window wrote a $file.pls that is not bkw-search's for --nation $DRIVE_NATION"
+    done
+}
+
+# drive_the_window FOLDER REFUSED_NAME TASKBAR_NAME PICTURES NATION PROGRAM...: the window program,
 # started in FOLDER (game.sav and a search folder), driven through the X server and its window
-# manager (tests/gui/drive-the-window.sh): its frame, and the keyboard after every dialog. It
-# writes FOLDER/search/smoke.pls, and the picture of the screen after a maximize request into
-# PICTURES. Takes the picture tool from the Linux build (LINUX_BUILD, else BUILD).
+# manager (tests/gui/drive-the-window.sh): its frame, the keyboard after every dialog, and the
+# nation field's completion of NATION after each way its list closes. It writes
+# FOLDER/search/smoke.pls and nation1-3.pls, and the picture of the screen after a maximize
+# request into PICTURES. Takes the picture tool from the Linux build (LINUX_BUILD, else BUILD).
 drive_the_window() {
     BKW_WINDOW_SHOT=${LINUX_BUILD:-$BUILD}/tests/gui/bkw_window_shot \
         bash "$ROOT/tests/gui/drive-the-window.sh" "$@" ||

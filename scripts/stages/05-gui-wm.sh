@@ -7,8 +7,9 @@
 # manager offers no maximize for About or the main window; the main window carries the program
 # icon. Then drives it through every dialog (drive_the_window): the frame offers neither maximize
 # nor resize, a maximize request leaves its size alone (its picture goes to window-pictures/ in
-# the build tree), and after each dialog the window is active and the keyboard reaches it; the
-# file it saves is bkw-search's. Needs ROOT and the build tree of bkw.sh test (build/, or
+# the build tree), after each dialog the window is active and the keyboard reaches it, and the
+# nation field completes a typed name after each way its list closes; the files it saves are
+# bkw-search's. Needs ROOT and the build tree of bkw.sh test (build/, or
 # BKW_BUILD_DIR).
 set -euo pipefail
 
@@ -91,9 +92,10 @@ say "bkw0001 under openbox: the frame, and the keyboard after every dialog"
 mkdir -p "$WORK/drive/search"
 "$BUILD/tools/bkw-makesave" --seed 8 --nations 60 --staff 6000 --players 4200 \
     --output "$WORK/drive/game.sav"
-drive_the_window "$WORK/drive" no/name BKW "$BUILD/window-pictures" \
+drive_the_window "$WORK/drive" no/name BKW "$BUILD/window-pictures" "$DRIVE_NATION" \
     env QT_QPA_PLATFORM=xcb "$BUILD/src/app/bkw0001"
 (cd "$WORK/drive" && "$BUILD/src/cli/bkw-search" game.sav --eu --ability 100 --role defender \
     --name cli >/dev/null) || fail "bkw-search failed for the same criteria"
 cmp "$WORK/drive/search/cli.pls" "$WORK/drive/search/smoke.pls" ||
     fail "bkw0001 wrote a smoke.pls that differs from bkw-search's"
+same_as_drive_nation "$WORK/drive" "$BUILD/src/cli/bkw-search" game.sav

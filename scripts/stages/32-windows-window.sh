@@ -4,8 +4,9 @@
 # prefix, as a player would, in a user folder outside the ANSI code page, as many of the game's
 # players have, each window on its own X window under openbox. There bkw-search.exe prints its
 # version, the real bkw0001.exe, driven by keys and clicks from Windows' side and then through the
-# X server (drive_the_window: the frame, and the keyboard after every dialog; the picture after a
-# maximize request goes to window-pictures/ in build-win), writes the Linux build's search file,
+# X server (drive_the_window: the frame, the keyboard after every dialog, and the nation field's
+# completion; the picture after a maximize request goes to window-pictures/ in build-win), writes
+# the Linux build's search files,
 # and About and the window's texts and icon are as they should be without Verdana and Tahoma.
 # Needs ROOT, and the Linux build (build/, or BKW_BUILD_DIR) for bkw-makesave, bkw-search and the
 # picture tool.
@@ -45,9 +46,10 @@ printed=$(cd "$player_game" && wine bkw-search.exe --version | tr -d '\r')
 smoke_run "$player_game"
 rm "$player_game/search/smoke.pls"
 drive_the_window "$player_game" 'no<name' 'Brackwell Generator (CM 00/01 version)' \
-    "$BUILD/window-pictures" wine bkw0001.exe
+    "$BUILD/window-pictures" "$DRIVE_NATION" wine bkw0001.exe
 cmp "$WORK/linux-smoke/search/smoke.pls" "$player_game/search/smoke.pls" ||
     fail "bkw0001.exe driven through the X server wrote a smoke.pls other than the Linux build's"
+same_as_drive_nation "$player_game" "$LINUX_BUILD/src/cli/bkw-search" "$WORK/game.sav"
 
 # player_test PROGRAM FUNCTIONS...: those test functions of a window test, run beside the
 # programs in the player's game folder.

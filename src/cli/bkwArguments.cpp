@@ -125,8 +125,8 @@ std::vector<TOption> MakeOptionTable() {
     return {
         {"--nation", "NATION", G::Criteria,
          "the nation is NATION: its position in the savegame's nation table, from 0 (-1 finds "
-         "players without a nation), or its name, which takes the first nation of that name "
-         "(see --nations)",
+         "players without a nation), or its name as --nations shows it: the whole name in any "
+         "case, or a beginning that only one name has",
          &ApplyNation},
         {"--second-nation", "", G::Criteria, "with --nation: the second nation may match instead",
          &ApplyCriterionFlag<&C::AllowSecondNation>},

@@ -1,7 +1,9 @@
 #include "cli/bkwConsoleText.h"
 
 #include "cli/bkwArguments.h"
+#include "savegame/bkwSaveGameText.h"
 
+#include <cctype>
 #include <ostream>
 
 namespace bkw::cli {
@@ -105,6 +107,40 @@ std::string ListField(std::string_view text) {
         }
     }
     return field;
+}
+
+TCharset CharsetOfLocale(std::string_view locale) {
+    const std::size_t dot = locale.find('.');
+    if (dot == std::string_view::npos)
+        return TCharset::Other;
+    std::string_view codeset = locale.substr(dot + 1);
+    codeset = codeset.substr(0, codeset.find('@'));
+    std::string name;
+    for (const char c : codeset)
+        if (c != '-' && c != '_')
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "utf8")
+        return TCharset::Utf8;
+    if (name == "iso88591" || name == "latin1")
+        return TCharset::Latin1;
+    return TCharset::Other;
+}
+
+std::string NationField(std::string_view stored, TCharset charset) {
+    if (charset == TCharset::Utf8)
+        return ListField(Utf8FromSaveGameText(stored));
+    std::string field = ListField(stored);
+    std::string shown;
+    shown.reserve(field.size());
+    for (const char c : field) {
+        const auto code = static_cast<unsigned char>(c);
+        const bool hasForm = code < 0x80 || (charset == TCharset::Latin1 && code >= 0xA0);
+        if (hasForm)
+            shown += c;
+        else
+            AppendEscaped(shown, code);
+    }
+    return shown;
 }
 
 void Report(std::ostream& err, const std::string& message) {

@@ -20,6 +20,21 @@ std::string ShownText(std::string_view message);
 // other byte is printed as stored: the game's 8-bit text, where 0x80-0x9F are letters too.
 std::string ListField(std::string_view text);
 
+// The character set the console shows text in, as far as the program converts nation names for
+// it: UTF-8, ISO-8859-1, or one it has no table for, where only ASCII is known to show as itself.
+enum class TCharset { Utf8, Latin1, Other };
+
+// The character set a locale name gives ("de_DE.UTF-8", "en_US.iso88591", "C"): its codeset after
+// the ".", in any case and with or without hyphens. A name without one, "C" or "POSIX" among
+// them, gives Other: the program cannot know what the system's locale data would say.
+TCharset CharsetOfLocale(std::string_view locale);
+
+// A nation's stored name as a --list or --nations field in `charset`. In UTF-8 the name is read
+// in the game's code page (Utf8FromSaveGameText); in ISO-8859-1 its bytes 0xA0-0xFF are the same
+// letters; elsewhere only ASCII is. What has no form in the charset is shown as "\xHH", and so
+// are the bytes that ListField escapes, so a match keeps one line and its tabs.
+std::string NationField(std::string_view stored, TCharset charset);
+
 // Writes "bkw-search: <message>" as one line, shown as ShownText.
 void Report(std::ostream& err, const std::string& message);
 

@@ -1,6 +1,8 @@
 #include "cli/bkwSearchCommand.h"
 
+#include "cli/bkwConsoleCharset.h"
 #include "cli/bkwConsoleText.h"
+#include "cli/bkwNationNames.h"
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
 #include "files/bkwProcess.h"
@@ -27,9 +29,9 @@ namespace {
 
 const std::string Unknown = "-";
 
-std::string NationName(const TcmNations& nations, std::int32_t position) {
+std::string NationName(const TcmNations& nations, std::int32_t position, TCharset charset) {
     const TNationRecord* nation = nations.At(position);
-    return nation != nullptr ? ListField(nation->Name()) : Unknown;
+    return nation != nullptr ? NationField(nation->Name(), charset) : Unknown;
 }
 
 std::string FittedRoles(const TPlayerRecord& player) {
@@ -103,23 +105,68 @@ std::string OtherPositions(const std::vector<std::int32_t>& positions) {
     return text;
 }
 
-// The criteria to search with. A nation given by name is the first nation of that name, with a
-// note when others have it too; when none has it, that is reported and there are none.
+// "'Congo' (3, 5, 6), 'Côte d'Ivoire' (2)": each name of the positions once, as --nations shows
+// it, with its positions.
+std::string NamesWithPositions(const TcmNations& nations,
+                               const std::vector<std::int32_t>& positions, TCharset charset) {
+    std::vector<std::pair<std::u32string, std::string>> names; // folded name, its text
+    for (const std::int32_t position : positions) {
+        const std::string stored = nations.Items[static_cast<std::size_t>(position)].Name();
+        const std::u32string folded = FoldedCase(Utf8FromSaveGameText(stored));
+        auto same = std::find_if(names.begin(), names.end(),
+                                 [&folded](const auto& name) { return name.first == folded; });
+        if (same == names.end())
+            same = names.insert(names.end(), {folded, "'" + NationField(stored, charset) + "' ("});
+        else
+            same->second += ", ";
+        same->second += std::to_string(position);
+    }
+    std::string text;
+    for (const auto& [folded, name] : names)
+        text += (text.empty() ? "" : ", ") + name + ")";
+    return text;
+}
+
+// Why --nation NAME takes no nation: the names it begins, or the nearest ones.
+std::string NoNationText(const std::string& typed, const TNationLookup& lookup,
+                         const TcmNations& nations, TCharset charset) {
+    if (lookup.Match == TNationMatch::Ambiguous)
+        return "several nations begin with '" + typed +
+               "': " + NamesWithPositions(nations, lookup.Positions, charset) +
+               "; give more of the name, or the position";
+    std::string text = "no nation named '" + typed + "' in the savegame";
+    if (!lookup.Positions.empty())
+        text +=
+            std::string(lookup.Positions.size() == 1 ? "; the nearest is " : "; the nearest are ") +
+            NamesWithPositions(nations, lookup.Positions, charset);
+    return text + "; --nations lists them";
+}
+
+// The criteria to search with. A nation given by name is the first nation of that name (whole, in
+// any case) or, when no name is that, of the one name that begins so, with a note when other
+// nations have that name too. When the name begins several names or none, that is reported and
+// there are no criteria.
 std::optional<TSearchCriteria> CriteriaFor(const TSearchOptions& options, const TConsole& console,
                                            const TcmNations& nations) {
     TSearchCriteria criteria = options.Criteria;
     if (!options.NationName)
         return criteria;
-    const std::string& name = *options.NationName;
-    const std::vector<std::int32_t> named = NationsNamed(nations, name);
-    if (named.empty()) {
-        ReportUsageError(console,
-                         "no nation named '" + name + "' in the savegame; --nations lists them");
+    const std::string& typed = *options.NationName;
+    const TNationLookup lookup = FindNation(nations, typed, console.Charset);
+    if (lookup.Match == TNationMatch::Ambiguous || lookup.Match == TNationMatch::None) {
+        ReportUsageError(console, NoNationText(typed, lookup, nations, console.Charset));
         return std::nullopt;
     }
-    if (named.size() > 1)
+    const std::vector<std::int32_t>& named = lookup.Positions;
+    if (named.size() > 1) {
+        const std::string name =
+            lookup.Match == TNationMatch::Named
+                ? typed
+                : NationField(nations.Items[static_cast<std::size_t>(named.front())].Name(),
+                              console.Charset);
         Report(console.Err, "several nations are named '" + name + "'; --nation takes " +
                                 std::to_string(named.front()) + ", not " + OtherPositions(named));
+    }
     criteria.SelectedNation = named.front();
     return criteria;
 }
@@ -148,7 +195,7 @@ bool AskOnTerminal(const TConsole& console, const std::string& question) {
 TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
                         const TcmNations& nations, const TcmStaffs& staffs) {
     for (const std::int32_t position : found)
-        console.Out << MatchLine(position, nations, staffs) << "\n";
+        console.Out << MatchLine(position, nations, staffs, console.Charset) << "\n";
     console.Out << std::flush;
     return TRunOutcome::Listed;
 }
@@ -297,7 +344,7 @@ bool ShowEntriesIn(const TConsole& console, const TSearchFileContent& content,
             console.Out << NotFoundField << "\t" << IdentityHex(IdentityOf(content.Entries[i]))
                         << "\n";
         } else {
-            console.Out << MatchLine(positions[i], nations, staffs) << "\n";
+            console.Out << MatchLine(positions[i], nations, staffs, console.Charset) << "\n";
         }
     }
     return allFound;
@@ -365,11 +412,11 @@ int ReportUnexpected(std::ostream& err) noexcept {
 } // namespace
 
 std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
-                      const TcmStaffs& staffs) {
+                      const TcmStaffs& staffs, TCharset charset) {
     const TStaffRecord& staff = staffs.StaffItems.at(static_cast<std::size_t>(staffPosition));
     std::vector<std::string> fields = {std::to_string(staffPosition), std::to_string(staff.Age()),
-                                       NationName(nations, staff.Nation()),
-                                       NationName(nations, staff.SecondNation())};
+                                       NationName(nations, staff.Nation(), charset),
+                                       NationName(nations, staff.SecondNation(), charset)};
     if (const TPlayerRecord* player = staffs.PlayerAt(staff.PlayerIndex())) {
         fields.push_back(std::to_string(player->Ability()));
         fields.push_back(std::to_string(player->Potential()));
@@ -383,18 +430,8 @@ std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
     return line;
 }
 
-std::vector<std::int32_t> NationsNamed(const TcmNations& nations, const std::string& typed) {
-    std::vector<std::int32_t> positions;
-    for (std::size_t i = 0; i < nations.Items.size(); ++i) {
-        const std::string name = nations.Items[i].Name();
-        if (name == typed || Utf8FromSaveGameText(name) == typed)
-            positions.push_back(static_cast<std::int32_t>(i));
-    }
-    return positions;
-}
-
-std::string NationLine(std::int32_t position, const TNationRecord& nation) {
-    return std::to_string(position) + "\t" + ListField(nation.Name()) + "\t" +
+std::string NationLine(std::int32_t position, const TNationRecord& nation, TCharset charset) {
+    return std::to_string(position) + "\t" + NationField(nation.Name(), charset) + "\t" +
            (nation.IsEU() ? "EU" : "non-EU");
 }
 
@@ -404,7 +441,8 @@ TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console) 
     if (!LoadTables(options, console, nations, staffs))
         return TRunOutcome::LoadFailed;
     for (std::size_t i = 0; i < nations.Items.size(); ++i)
-        console.Out << NationLine(static_cast<std::int32_t>(i), nations.Items[i]) << "\n";
+        console.Out << NationLine(static_cast<std::int32_t>(i), nations.Items[i], console.Charset)
+                    << "\n";
     console.Out << std::flush;
     return TRunOutcome::Listed;
 }
@@ -486,7 +524,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool
     std::ostream errStream(&err);
     int exitCode = ecUnexpected;
     try {
-        exitCode = RunTool(arguments, {outStream, errStream, in, hasTerminal});
+        exitCode = RunTool(arguments, {outStream, errStream, in, hasTerminal, ConsoleCharset()});
     } catch (...) {
         exitCode = ReportUnexpected(errStream);
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cli/bkwArguments.h"
+#include "cli/bkwConsoleText.h"
 #include "matching/bkwSearch.h"
 #include "savegame/bkwNation.h"
 #include "savegame/bkwStaff.h"
@@ -26,33 +27,30 @@ enum class TRunOutcome {
     OverwriteDeclined,
     ReadFailed,    // the search file to show or to add to could not be read
     NotAllFound,   // --show: an entry is in no staff record of the savegame
-    UnknownNation, // --nation named no nation of the savegame
+    UnknownNation, // --nation named no nation of the savegame, or began the names of several
     KindDiffers,   // --append: the file is of the other kind
 };
 
 // Where the run talks to the user. `Out` carries the result (the saved message or the listed
 // matches), `Err` every other message; `In` answers the overwrite question when `HasTerminal`.
+// Nation names are shown in `Charset`.
 struct TConsole {
     std::ostream& Out;
     std::ostream& Err;
     std::istream& In;
     bool HasTerminal;
+    TCharset Charset = TCharset::Utf8;
 };
 
 // One line of --list: staff position, age, nation, second nation, ability, potential, roles,
-// separated by tabs. Positions outside their table give "-"; nation names are ListField.
+// separated by tabs. Positions outside their table give "-"; nation names are NationField.
 std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
-                      const TcmStaffs& staffs);
+                      const TcmStaffs& staffs, TCharset charset);
 
 TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console);
 
-// The positions of the nations named `typed`, in table order. A nation is named so when its name
-// is `typed` byte for byte, or when its name read in the game's code page (Utf8FromSaveGameText)
-// is the UTF-8 text `typed`.
-std::vector<std::int32_t> NationsNamed(const TcmNations& nations, const std::string& typed);
-
-// One line of --nations: position, name as ListField, "EU" or "non-EU", separated by tabs.
-std::string NationLine(std::int32_t position, const TNationRecord& nation);
+// One line of --nations: position, name as NationField, "EU" or "non-EU", separated by tabs.
+std::string NationLine(std::int32_t position, const TNationRecord& nation, TCharset charset);
 
 // Loads the savegame and prints its nation table, a NationLine per nation.
 TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console);

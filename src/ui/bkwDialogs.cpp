@@ -3,13 +3,17 @@
 #include "ui/bkwFileDialogSystem.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QTextBoundaryFinder>
+#include <QTreeView>
 
 #include <algorithm>
 
@@ -142,6 +146,71 @@ void TMessageText::paintEvent(QPaintEvent*) {
     }
 }
 
+namespace {
+
+// Closes the popups still open when the watched dialog hides. Qt's own open dialog hides with the
+// completion list of its file name open when Enter accepts a typed name. The system activates the
+// owner at once, which Qt, still showing the popup, drops as a late event: the owner then has the
+// keyboard but Qt no active window, no focus comes back to it after its own popups close, and
+// an editable list's completion stops for good.
+class TPopupsCloseWithDialog : public QObject {
+public:
+    explicit TPopupsCloseWithDialog(QDialog& dialog) { dialog.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            // A modal dialog's popups are the only ones open; hiding one leaves popup mode.
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->hide();
+        }
+        return false;
+    }
+};
+
+// The type that Qt's own open dialog shows for a file its filter takes: the filter's name
+// ("cm 00/01 savegame" for "cm 00/01 savegame (*.sav)"). Qt's own type comes from its MIME
+// database, where a .sav file is another program's data, in a name too long for the column; a
+// Qt without the database says "File".
+class TOpenDialogTypes : public QFileIconProvider {
+public:
+    explicit TOpenDialogTypes(const QString& filter) {
+        const qsizetype open = filter.lastIndexOf(QLatin1Char('('));
+        const qsizetype close = filter.lastIndexOf(QLatin1Char(')'));
+        FType = filter.left(open).trimmed();
+        if (open >= 0 && close > open)
+            FPatterns =
+                filter.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    }
+
+    QString type(const QFileInfo& info) const override {
+        if (info.isFile() && !FType.isEmpty() && QDir::match(FPatterns, info.fileName()))
+            return FType;
+        return QFileIconProvider::type(info);
+    }
+
+private:
+    QString FType;
+    QStringList FPatterns;
+};
+
+// Qt's own open dialog, where it is shown: the file types above, and the size, type and date
+// columns as wide as what they show, the name taking the rest. Qt sizes them from sample texts
+// ("10/29/81 02:02PM"), which a wider font or a longer date cuts.
+void FitOpenDialogColumns(QFileDialog& dialog, TOpenDialogTypes& types) {
+    auto* details = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (details == nullptr)
+        return; // the system's dialog
+    dialog.setIconProvider(&types);
+    QHeaderView* header = details->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+}
+
+} // namespace
+
 TDialogs::TDialogs(QWidget* owner) : FOwner(owner) {}
 
 QWidget* TDialogs::DialogParent() const {
@@ -167,6 +236,8 @@ QString TDialogs::OpenFileName(const TOpenDialog& dialog) {
     picker.setFileMode(QFileDialog::ExistingFile);
     if (!SystemFileDialogReturnsActivation())
         picker.setOption(QFileDialog::DontUseNativeDialog);
+    TOpenDialogTypes types(dialog.Filter);
+    FitOpenDialogColumns(picker, types);
     if (RunModal(picker) != QDialog::Accepted)
         return {};
     const QStringList chosen = picker.selectedFiles();
@@ -211,6 +282,7 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
 }
 
 int TDialogs::RunModal(QDialog& dialog) {
+    const TPopupsCloseWithDialog popupsClose(dialog);
     const int result = FModalRun ? FModalRun(dialog) : dialog.exec();
     if (QWidget* owner = dialog.parentWidget(); owner != nullptr && owner->isVisible())
         owner->window()->activateWindow();

@@ -53,7 +53,57 @@ QString FlatStyleSheet() {
         "QComboBox QLineEdit { border: none; padding: 0; }"
         "QComboBox::drop-down { width: 15px; border: none; border-left: 1px solid palette(dark);"
         " background-color: palette(button); }"
+        // A nation field whose text names no nation: the search takes no nation (-1).
+        "QComboBox[namesAnEntry=\"false\"]:enabled,"
+        " QComboBox[namesAnEntry=\"false\"]:enabled QLineEdit { background-color: #ffc8c8; }"
         "QLabel:hover { color: red; }");
+}
+
+TfsComboBox::TfsComboBox(QWidget* parent) : QComboBox(parent) {
+    connect(this, &QComboBox::editTextChanged, this, &TfsComboBox::ShowWhetherTextNamesAnEntry);
+    connect(this, &QComboBox::currentIndexChanged, this, &TfsComboBox::ShowWhetherTextNamesAnEntry);
+    QAbstractItemModel* entries = model();
+    connect(entries, &QAbstractItemModel::rowsInserted, this,
+            &TfsComboBox::ShowWhetherTextNamesAnEntry);
+    connect(entries, &QAbstractItemModel::rowsRemoved, this,
+            &TfsComboBox::ShowWhetherTextNamesAnEntry);
+    connect(entries, &QAbstractItemModel::modelReset, this,
+            &TfsComboBox::ShowWhetherTextNamesAnEntry);
+    setProperty(NamesAnEntryProperty, false); // no entries yet
+}
+
+int TfsComboBox::NamedEntry() const {
+    const QString shown = currentText();
+    const int current = currentIndex();
+    if (current >= 0 && itemText(current) == shown)
+        return current;
+    const int exact = findText(shown, Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    return exact >= 0 ? exact : findText(shown, Qt::MatchFixedString);
+}
+
+// Opened from a text that names another entry than the current one (typed or completed), the
+// list would highlight the current entry, and Enter would put it back in place of the text.
+void TfsComboBox::showPopup() {
+    const int named = NamedEntry();
+    if (named >= 0 && named != currentIndex())
+        setCurrentIndex(named);
+    QComboBox::showPopup();
+}
+
+void TfsComboBox::ShowWhetherTextNamesAnEntry() {
+    const bool names = NamedEntry() >= 0;
+    const QVariant before = property(NamesAnEntryProperty);
+    if (before.isValid() && before.toBool() == names)
+        return;
+    setProperty(NamesAnEntryProperty, names);
+    // The style sheet reads the property when the widget is polished.
+    for (QWidget* widget : {static_cast<QWidget*>(this), static_cast<QWidget*>(lineEdit())}) {
+        if (widget == nullptr)
+            continue;
+        widget->style()->unpolish(widget);
+        widget->style()->polish(widget);
+        widget->update();
+    }
 }
 
 void TfsComboBox::paintEvent(QPaintEvent* event) {

@@ -41,14 +41,28 @@ protected:
 };
 
 // A drop-down list whose button is flat like the other controls: the style sheet gives it a
-// plain face and a dividing line, and the list draws the arrow on it.
+// plain face and a dividing line, and the list draws the arrow on it. Editable, its text names
+// an entry or none: the list opens at the entry the text names, and while the text names none
+// the field says so (its property NamesAnEntry is false, which the style sheet shows).
 class TfsComboBox : public QComboBox {
     Q_OBJECT
 public:
-    explicit TfsComboBox(QWidget* parent = nullptr) : QComboBox(parent) {}
+    static constexpr const char* NamesAnEntryProperty = "namesAnEntry";
+
+    explicit TfsComboBox(QWidget* parent = nullptr);
+
+    // The entry the field's text names: the current entry while the field shows its text, else
+    // the first entry of exactly that text, else the first of that text in another case (the one
+    // the list takes when the editing ends); -1 when no entry has the text.
+    int NamedEntry() const;
+
+    void showPopup() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void ShowWhetherTextNamesAnEntry();
 };
 
 // An edit field with an input mask in Qt's mask characters ('9' a required digit, '0' an

@@ -10,7 +10,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -434,11 +433,7 @@ void TMainForm::btResetClick() {
 }
 
 std::int32_t TMainForm::SelectedNation() const {
-    const QString shown = edNation->currentText();
-    const int current = edNation->currentIndex();
-    if (current >= 0 && edNation->itemText(current) == shown)
-        return current;
-    return edNation->findText(shown);
+    return edNation->NamedEntry();
 }
 
 bkw::TSearchCriteria TMainForm::BuildCriteria() const {

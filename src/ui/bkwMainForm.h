@@ -17,7 +17,6 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -29,6 +28,7 @@ class QWidget;
 namespace bkw::ui {
 
 class TAboutForm;
+class TfsComboBox;
 class TfsMaskEdit;
 
 class TMainForm : public QMainWindow {
@@ -48,7 +48,7 @@ public:
 
     // The search criteria as the controls hold them now.
     bkw::TSearchCriteria BuildCriteria() const;
-    // The position of the nation whose name the list shows, or -1.
+    // The position of the nation whose name the list shows (TfsComboBox::NamedEntry), or -1.
     std::int32_t SelectedNation() const;
 
     TDialogs& Dialogs() { return FDialogs; }
@@ -67,7 +67,7 @@ public:
     QStatusBar* MainStatusBar;
     QLabel* StatusPanel; // the status bar's one panel
     QWidget* MainPanel;
-    QComboBox* edNation;
+    TfsComboBox* edNation;
     QPushButton* btGenerate;
     QCheckBox* chNation;
     QCheckBox* chSecondNation;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -59,6 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                     TSentenceCase{2, "Unknown error."}, TSentenceCase{3, "Unknown error."}),
     KindName<TSentenceCase>);
 
+// Whether the child ended within `seconds`, its wait status in `status`; one still running then
+// is killed.
+bool EndedWithin(pid_t child, int seconds, int& status) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    pid_t ended = 0;
+    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended != 0)
+        return true;
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return false;
+}
+
 void ThrowWhereNothingMay(int kind) noexcept {
     std::rethrow_exception(Raised(kind));
 }
@@ -87,16 +103,7 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
         _exit(0);
     }
     int status = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    pid_t ended = 0;
-    while ((ended = waitpid(child, &status, WNOHANG)) == 0 &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the child did not end within 20 s";
-    }
+    ASSERT_TRUE(EndedWithin(child, 20, status)) << "the child did not end within 20 s";
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), bkw::ui::LastResortExitStatus);
     std::ifstream printed(errors);
@@ -109,5 +116,63 @@ INSTANTIATE_TEST_SUITE_P(Errors, LastResortEnd,
                                                      "ends early.\n"},
                                          TEndCase{2, "bkw0001: Unknown error.\n"}),
                          KindName<TEndCase>);
+
+struct TProgramCase {
+    const char* Label;
+    const char* Fault; // BKW_EVENT_LOOP_FAULT
+    const char* Printed;
+};
+
+void PrintTo(const TProgramCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class WindowProgramLastResort : public testing::TestWithParam<TProgramCase> {};
+
+// The real bkw0001, its event loop failing at once: it ends with the documented status 7 and its
+// sentence as the last line on standard error, also when the error escapes where nothing may
+// throw (which without the last resort aborts it).
+TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
+    bkwtest::TTempDir dir;
+    const std::string errors = (dir / "stderr.txt").string();
+    const std::string runtime = (dir / "runtime").string();
+    ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int fd = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.Path().c_str()) != 0)
+            _exit(126);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        setenv("LD_PRELOAD", BKW_EVENT_LOOP_FAULT_PATH, 1);
+        setenv("BKW_EVENT_LOOP_FAULT", GetParam().Fault, 1);
+        // A sanitizer build's runtime need not come first then.
+        const char* asan = getenv("ASAN_OPTIONS");
+        const std::string options =
+            std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+        setenv("ASAN_OPTIONS", options.c_str(), 1);
+        execl(BKW0001_PATH, BKW0001_PATH, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_TRUE(EndedWithin(child, 60, status)) << "bkw0001 did not end within 60 s";
+    std::ifstream printed(errors);
+    const std::string text(std::istreambuf_iterator<char>(printed), {});
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << ": " << text;
+    EXPECT_EQ(WEXITSTATUS(status), 7) << text;
+    const std::size_t lastLine = text.rfind('\n', text.size() >= 2 ? text.size() - 2 : 0);
+    EXPECT_EQ(text.substr(lastLine == std::string::npos ? 0 : lastLine + 1), GetParam().Printed)
+        << text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, WindowProgramLastResort,
+    testing::Values(TProgramCase{"OutOfMemory", "out-of-memory", "bkw0001: Out of memory.\n"},
+                    TProgramCase{"Error", "error",
+                                 "bkw0001: Cannot read \"x.sav\": the file ends early.\n"},
+                    TProgramCase{"EscapingWhereNothingMayThrow", "escaping",
+                                 "bkw0001: escaped where nothing may throw\n"}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 } // namespace

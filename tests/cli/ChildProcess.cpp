@@ -68,6 +68,16 @@ bool SetUpStream(TChildStream stream, const std::string& path, int fd) {
         _exit(126);
     if (options.IgnoresSigpipe)
         std::signal(SIGPIPE, SIG_IGN);
+    if (options.Locale) {
+        for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"})
+            unsetenv(variable);
+        for (const std::string& setting : *options.Locale) {
+            const std::size_t equals = setting.find('=');
+            if (setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1) !=
+                0)
+                _exit(126);
+        }
+    }
     if (options.FileSizeBytes) {
         // The program itself must deal with the signal; the test runner may be ignoring it.
         std::signal(SIGXFSZ, SIG_DFL);

@@ -34,6 +34,8 @@ struct TChildOptions {
     std::optional<std::uint64_t> AddressSpaceBytes;
     TChildStream Out = TChildStream::csCaptured;
     TChildStream Err = TChildStream::csCaptured;
+    // When given, the child's LC_ALL, LC_CTYPE and LANG are unset and these "NAME=VALUE" set.
+    std::optional<std::vector<std::string>> Locale;
     bool InputClosed = false;    // standard input closed instead of /dev/null (no terminal)
     bool IgnoresSigpipe = false; // started with SIGPIPE ignored
 };

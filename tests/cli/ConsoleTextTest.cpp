@@ -8,6 +8,10 @@
 #include <sstream>
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 struct TTextCase {
@@ -90,6 +94,67 @@ INSTANTIATE_TEST_SUITE_P(
         TTextCase{"EightBitLetters", "C\xf4te d\x92Ivoire \x8a", "C\xf4te d\x92Ivoire \x8a"},
         TTextCase{"Utf8Kept", "\xd0\x98\xe2\x82\xac", "\xd0\x98\xe2\x82\xac"},
         TTextCase{"LoneC2AtEnd", "a\xc2", "a\xc2"}),
+    [](const auto& test) { return std::string(test.param.Label); });
+
+struct TLocaleCase {
+    const char* Locale;
+    bkw::cli::TCharset Charset;
+};
+
+class CharsetOfLocaleTest : public ::testing::TestWithParam<TLocaleCase> {};
+
+TEST_P(CharsetOfLocaleTest, IsTheCodesetOfTheName) {
+    EXPECT_EQ(bkw::cli::CharsetOfLocale(GetParam().Locale), GetParam().Charset)
+        << GetParam().Locale;
+}
+
+using bkw::cli::TCharset;
+INSTANTIATE_TEST_SUITE_P(Locales, CharsetOfLocaleTest,
+                         ::testing::Values(TLocaleCase{"C.UTF-8", TCharset::Utf8},
+                                           TLocaleCase{"en_GB.utf8", TCharset::Utf8},
+                                           TLocaleCase{"de_DE.UTF-8@euro", TCharset::Utf8},
+                                           TLocaleCase{"de_DE.ISO-8859-1", TCharset::Latin1},
+                                           TLocaleCase{"fr_FR.iso88591", TCharset::Latin1},
+                                           TLocaleCase{"de_DE.ISO-8859-15", TCharset::Other},
+                                           TLocaleCase{"ru_RU.KOI8-R", TCharset::Other},
+                                           TLocaleCase{"en_US", TCharset::Other},
+                                           TLocaleCase{"C", TCharset::Other},
+                                           TLocaleCase{"POSIX", TCharset::Other},
+                                           TLocaleCase{"", TCharset::Other}));
+
+struct TFieldCase {
+    const char* Label;
+    std::string Stored;
+    std::string Utf8, Latin1, Other; // the field in each charset
+};
+
+class NationFieldTest : public ::testing::TestWithParam<TFieldCase> {};
+
+// Converted where the charset has the letters, "\xHH" where it has none: nothing is dropped, and
+// the line keeps its tabs (on Windows the ANSI code page reads the name: Windows-1252 here).
+TEST_P(NationFieldTest, ShowsEachByteInTheCharsetOrEscaped) {
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
+#endif
+    const TFieldCase& c = GetParam();
+    EXPECT_EQ(bkw::cli::NationField(c.Stored, TCharset::Utf8), c.Utf8);
+    EXPECT_EQ(bkw::cli::NationField(c.Stored, TCharset::Latin1), c.Latin1);
+    EXPECT_EQ(bkw::cli::NationField(c.Stored, TCharset::Other), c.Other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NationNames, NationFieldTest,
+    ::testing::Values(
+        TFieldCase{"Ascii", "West Draelile", "West Draelile", "West Draelile", "West Draelile"},
+        TFieldCase{"Latin1Letter", "T\xf6raburg", "T\u00f6raburg", "T\xf6raburg", "T\\xf6raburg"},
+        // Windows-1252's own letters and signs at 0x80-0x9F, which Latin-1 lacks.
+        TFieldCase{"Windows1252Letters", "\x8aibenik \x80", "\u0160ibenik \u20ac",
+                   "\\x8aibenik \\x80", "\\x8aibenik \\x80"},
+        // 0x81 has no letter in Windows-1252: a C1 control, escaped.
+        TFieldCase{"Unassigned", "a\x81", "a\\xc2\\x81", "a\\x81", "a\\x81"},
+        TFieldCase{"ControlAndBackslash", "a\tb\\", "a\\x09b\\x5c", "a\\x09b\\x5c",
+                   "a\\x09b\\x5c"}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 TEST(Report, ShowsTheMessageEscapedOnOneLine) {

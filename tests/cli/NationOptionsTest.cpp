@@ -50,6 +50,16 @@ TSaveGameBuilder NationsSaveGame() {
     return game;
 }
 
+// Whether the game's text is read as Windows-1252: always, except on Windows with another ANSI
+// code page.
+bool Windows1252() {
+#ifdef _WIN32
+    return GetACP() == 1252;
+#else
+    return true;
+#endif
+}
+
 template <typename TCase>
 requires requires(const TCase& c) {
     c.Label;
@@ -88,16 +98,17 @@ protected:
 
 // --- --nations -----------------------------------------------------------------------------
 
+// In the tests' UTF-8 locale (on Windows, UTF-8 from the ANSI code page, Windows-1252 here).
 const std::string NationTable = "0\tEngland\tEU\n"
                                 "1\tBrazil\tnon-EU\n"
-                                "2\tC\xF4te d'Ivoire\tnon-EU\n"
+                                "2\tC\u00F4te d'Ivoire\tnon-EU\n"
                                 "3\tCongo\tEU\n"
                                 "4\tEngland\tnon-EU\n"
                                 "5\tCongo\tnon-EU\n"
                                 "6\tCongo\tnon-EU\n"
                                 "7\t1\tnon-EU\n"
                                 "8\tBack\\x5cslash\tnon-EU\n"
-                                "9\t\x8Aibenik\tnon-EU\n"
+                                "9\t\u0160ibenik\tnon-EU\n"
                                 "10\tTab\\x09here\tnon-EU\n";
 
 struct TTableCase {
@@ -108,8 +119,11 @@ struct TTableCase {
 class NationTableTest : public NationOptionsTest,
                         public ::testing::WithParamInterface<TTableCase> {};
 
-// Names escaped as --list escapes them; nothing is searched or written.
+// Names as the game's code page reads them, escaped as --list escapes them; nothing is searched
+// or written.
 TEST_P(NationTableTest, PrintsPositionNameAndEUAndWritesNothing) {
+    if (!Windows1252())
+        GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
     const TChildResult result = Run(GetParam().Arguments);
 
     EXPECT_EQ(result.ExitCode, 0);
@@ -181,10 +195,8 @@ class NationNameTest : public NationOptionsTest, public ::testing::WithParamInte
 
 TEST_P(NationNameTest, SelectsTheFirstNationOfThatName) {
     const TNameCase& c = GetParam();
-#ifdef _WIN32
-    if (c.ReadsWindows1252 && GetACP() != 1252)
+    if (c.ReadsWindows1252 && !Windows1252())
         GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
-#endif
     std::vector<std::string> arguments = c.Arguments;
     arguments.push_back("--list");
 
@@ -217,7 +229,25 @@ INSTANTIATE_TEST_SUITE_P(
         TNameCase{"StoredBytes", {"--nation", "C\xF4te d'Ivoire"}, {2}, ""},
         TNameCase{"StoredWindows1252Bytes", {"--nation", "\x8Aibenik"}, {9}, ""},
         TNameCase{"Utf8OfALatin1Letter", {"--nation", "C\u00F4te d'Ivoire"}, {2}, "", true},
-        TNameCase{"Utf8OfAWindows1252Letter", {"--nation", "\u0160ibenik"}, {9}, "", true}),
+        TNameCase{"Utf8OfAWindows1252Letter", {"--nation", "\u0160ibenik"}, {9}, "", true},
+        // As --nations prints it.
+        TNameCase{"AsNationsPrintsIt", {"--nation", "Back\\x5cslash"}, {8}, ""},
+        TNameCase{"ControlByteAsNationsPrintsIt", {"--nation", "Tab\\x09here"}, {10}, ""},
+        // The whole name in any case, UTF-8 or the 8-bit letters of the game's code page.
+        TNameCase{"OtherCase", {"--nation", "bRAZIL"}, {1, 11}, ""},
+        TNameCase{"OtherCaseOfTwo",
+                  {"--nation", "england"},
+                  {0},
+                  "several nations are named 'england'; --nation takes 0, not 4"},
+        TNameCase{"Utf8LetterInOtherCase", {"--nation", "\u0161IBENIK"}, {9}, "", true},
+        TNameCase{"Latin1LetterInOtherCase", {"--nation", "c\xF4TE D'IVOIRE"}, {2}, "", true},
+        // A beginning of one name only, in any case; of a name that several nations have.
+        TNameCase{"Beginning", {"--nation", "Braz"}, {1, 11}, ""},
+        TNameCase{"BeginningInOtherCase", {"--nation", "bra"}, {1, 11}, ""},
+        TNameCase{"Utf8Beginning", {"--nation", "\u0161ib"}, {9}, "", true},
+        TNameCase{"BeginningOfANameOfThree", {"--nation", "con"}, {3}, CongoThrice},
+        // A whole name goes before a name it begins.
+        TNameCase{"WholeNameBeforeALongerOne", {"--nation", "1"}, {1, 11}, ""}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 TEST_F(NationOptionsTest, SearchFileHoldsTheNationChosenByName) {
@@ -234,7 +264,7 @@ TEST_F(NationOptionsTest, SearchFileHoldsTheNationChosenByName) {
 struct TUnknownNameCase {
     const char* Label;
     std::string Name;
-    std::string Shown;
+    std::string Error; // after "bkw-search: "
 };
 
 class UnknownNationNameTest : public NationOptionsTest,
@@ -245,22 +275,33 @@ TEST_P(UnknownNationNameTest, IsAUsageErrorAndWritesNothing) {
 
     EXPECT_EQ(result.ExitCode, 2);
     EXPECT_EQ(result.Out, "");
-    EXPECT_EQ(result.Err, "bkw-search: no nation named '" + GetParam().Shown +
-                              "' in the savegame; --nations lists them\n"
-                              "Try 'bkw-search --help'.\n");
+    EXPECT_EQ(result.Err, "bkw-search: " + GetParam().Error + "\nTry 'bkw-search --help'.\n");
     EXPECT_TRUE(SearchDirIsEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Names, UnknownNationNameTest,
-    ::testing::Values(TUnknownNameCase{"OtherCase", "england", "england"},
-                      TUnknownNameCase{"Prefix", "Eng", "Eng"},
-                      TUnknownNameCase{"TrailingBlank", "Brazil ", "Brazil "},
-                      TUnknownNameCase{"Empty", "", ""},
-                      TUnknownNameCase{"NumberWithText", "1x", "1x"},
-                      // --nations shows the name escaped; the name itself is what is taken.
-                      TUnknownNameCase{"AsNationsShowsIt", "Back\\x5cslash", "Back\\x5cslash"},
-                      TUnknownNameCase{"ControlBytesShownEscaped", "x\x1b[2J", "x\\x1b[2J"}),
+    ::testing::Values(
+        // Several names begin so: they are listed, each with its positions.
+        TUnknownNameCase{"BeginningOfSeveralNames", "c",
+                         "several nations begin with 'c': 'C\u00F4te d'Ivoire' (2), 'Congo' (3, 5, "
+                         "6); give more of the name, or the position"},
+        // No name begins so: the nearest are suggested.
+        TUnknownNameCase{"Misspelt", "Brasil",
+                         "no nation named 'Brasil' in the savegame; the nearest is 'Brazil' (1); "
+                         "--nations lists them"},
+        TUnknownNameCase{"TrailingBlank", "Brazil ",
+                         "no nation named 'Brazil ' in the savegame; the nearest is 'Brazil' (1); "
+                         "--nations lists them"},
+        TUnknownNameCase{"NumberWithText", "1x",
+                         "no nation named '1x' in the savegame; the nearest is '1' (7); "
+                         "--nations lists them"},
+        TUnknownNameCase{"Empty", "",
+                         "no nation named '' in the savegame; the nearest are 'England' (0), "
+                         "'Brazil' (1), 'C\u00F4te d'Ivoire' (2); --nations lists them"},
+        TUnknownNameCase{"ControlBytesShownEscaped", "x\x1b[2J",
+                         "no nation named 'x\\x1b[2J' in the savegame; the nearest are 'England' "
+                         "(0), 'Brazil' (1), 'C\u00F4te d'Ivoire' (2); --nations lists them"}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 // The savegame is loaded before the name is looked for.

@@ -5,7 +5,10 @@ namespace bkwtest {
 TChildResult RunSearchTool(const std::vector<std::string>& arguments,
                            const std::filesystem::path& workDir,
                            const std::optional<std::string>& terminalInput) {
-    return RunChild(BKW_SEARCH_EXE, arguments, workDir, terminalInput);
+    // In a UTF-8 locale, as the in-process runs show nation names.
+    TChildOptions options;
+    options.Locale = {{"LC_ALL=C.UTF-8"}};
+    return RunChild(BKW_SEARCH_EXE, arguments, workDir, terminalInput, options);
 }
 
 } // namespace bkwtest

@@ -270,4 +270,52 @@ INSTANTIATE_TEST_SUITE_P(
         TMemoryCase{"Append", 300000, 300000, {"game.sav", "--name", "x", "--append", "--force"}}),
     [](const auto& test) { return std::string(test.param.Label); });
 
+// --- Nation names in the locale's character set ------------------------------------------------
+
+struct TLocaleCase {
+    const char* Label;
+    std::vector<std::string> Locale; // the environment's LC_ALL, LC_CTYPE and LANG
+    std::string Shown;               // the name Töraburg, stored as Windows-1252
+};
+
+void PrintTo(const TLocaleCase& c, std::ostream* out) {
+    *out << c.Label;
+}
+
+class NationNamesInTheLocale : public ::testing::TestWithParam<TLocaleCase> {};
+
+// The locale is the first of LC_ALL, LC_CTYPE and LANG that is set and not empty; --nations
+// shows the name in its character set, and --nation takes the name as shown.
+TEST_P(NationNamesInTheLocale, AreShownInItsCharsetAndTakenAsShown) {
+    bkwtest::TTempDir dir;
+    bkwtest::TSaveGameBuilder game;
+    game.AddNation("T\xF6raburg");
+    game.AddPlayingStaff({.Age = 20, .Nation = 0}, {});
+    game.Write(dir / "game.sav");
+    bkwtest::TChildOptions options;
+    options.Locale = GetParam().Locale;
+
+    const bkwtest::TChildResult nations =
+        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--nations"}, dir.Path(), {}, options);
+    const bkwtest::TChildResult found =
+        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--nation", GetParam().Shown, "--list"},
+                          dir.Path(), {}, options);
+
+    EXPECT_EQ(nations.ExitCode, 0);
+    EXPECT_EQ(nations.Out, "0\t" + GetParam().Shown + "\tnon-EU\n");
+    EXPECT_EQ(found.ExitCode, 0) << found.Err;
+    EXPECT_EQ(found.Out, "0\t20\t" + GetParam().Shown + "\t-\t100\t100\tnone\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, NationNamesInTheLocale,
+    ::testing::Values(TLocaleCase{"Utf8", {"LC_ALL=C.UTF-8"}, "T\u00F6raburg"},
+                      TLocaleCase{"Utf8FromLang", {"LANG=en_GB.UTF-8"}, "T\u00F6raburg"},
+                      TLocaleCase{
+                          "Latin1", {"LC_CTYPE=de_DE.ISO-8859-1", "LANG=C.UTF-8"}, "T\xF6raburg"},
+                      TLocaleCase{"LcAllFirst", {"LC_ALL=C", "LC_CTYPE=C.UTF-8"}, "T\\xf6raburg"},
+                      TLocaleCase{"EmptyIsUnset", {"LC_ALL=", "LC_CTYPE=C.UTF-8"}, "T\u00F6raburg"},
+                      TLocaleCase{"NoLocale", {}, "T\\xf6raburg"}),
+    [](const auto& test) { return std::string(test.param.Label); });
+
 } // namespace

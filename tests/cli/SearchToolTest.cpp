@@ -16,6 +16,10 @@
 #include <ostream>
 #include <set>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
 using bkw::TSearchFileKind;
@@ -270,26 +274,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- Listing -------------------------------------------------------------------------------
 
+// Nation names in the tests' UTF-8 locale (on Windows from the ANSI code page, here Windows-1252).
 TEST_F(SearchToolTest, ListPrintsOneLinePerMatchAndWritesNothing) {
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
+#endif
     const TChildResult result = Run({SaveGame, "--list"});
 
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, "0\t17\tEngland\t-\t120\t170\tattacker,free-role\n"
-                          "2\t25\tBrazil\tC\xF4te d'Ivoire\t150\t160\tgoalkeeper\n"
-                          "3\t50\tC\xF4te d'Ivoire\tEngland\t80\t90\tnone\n"
+                          "2\t25\tBrazil\tC\u00F4te d'Ivoire\t150\t160\tgoalkeeper\n"
+                          "3\t50\tC\u00F4te d'Ivoire\tEngland\t80\t90\tnone\n"
                           "4\t30\t-\t-\t-\t-\t-\n"
                           "5\t95\tEngland\t-\t0\t0\tnone\n");
     EXPECT_TRUE(SearchDirIsEmpty());
 }
 
 // Nation names are data: control bytes and the backslash are escaped so that each match stays
-// one line of seven fields; 8-bit text is printed as stored.
+// one line of seven fields; 8-bit text is read in the game's code page, where 0x81 is a control
+// too (in the tests' UTF-8 locale; on Windows from the ANSI code page, Windows-1252 here).
 TEST(ListNationNames, StayOneFieldEach) {
+#ifdef _WIN32
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "the system's ANSI code page is not Windows-1252";
+#endif
     TSaveGameBuilder game;
     game.AddNation("Tab\tNew\nline");
     game.AddNation("\x1b[2JBack\\slash");
-    game.AddNation("C\xf4te d\x92Ivoire \x8a\xc2\x9b");
+    game.AddNation("C\xf4te d\x92Ivoire \x8a\xc2\x9b\x81");
     game.AddPlayingStaff({.Age = 20, .Nation = 0, .SecondNation = 1}, {100, 110, 0});
     game.AddPlayingStaff({.Age = 21, .Nation = 2}, {101, 111, 0});
     bkwtest::TTempDir dir;
@@ -300,7 +314,8 @@ TEST(ListNationNames, StayOneFieldEach) {
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Err, "");
     EXPECT_EQ(result.Out, "0\t20\tTab\\x09New\\x0aline\t\\x1b[2JBack\\x5cslash\t100\t110\tnone\n"
-                          "1\t21\tC\xf4te d\x92Ivoire \x8a\\xc2\\x9b\t-\t101\t111\tnone\n");
+                          "1\t21\tC\u00F4te d\u2019Ivoire \u0160\u00C2\u203A\\xc2\\x81\t-\t101\t111"
+                          "\tnone\n");
 }
 
 // --- Usage errors --------------------------------------------------------------------------
@@ -332,7 +347,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A text that is no whole number is a nation's name.
         TUsageCase{"NationNameNotInTheSaveGame",
                    {SaveGame, "--nation", "abc"},
-                   "no nation named 'abc' in the savegame; --nations lists them"},
+                   "no nation named 'abc' in the savegame; the nearest are 'Brazil' (1), "
+                   "'C\u00F4te d'Ivoire' (2); --nations lists them"},
         TUsageCase{"NationOutOfRange",
                    {SaveGame, "--nation", "4294967296"},
                    "invalid nation position '4294967296': expected a whole number"},

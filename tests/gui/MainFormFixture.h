@@ -7,6 +7,7 @@
 #include "SaveGameBuilder.h"
 
 #include "ui/bkwDialogs.h"
+#include "ui/bkwFlatCtrls.h"
 #include "ui/bkwMainForm.h"
 
 #include <QFileDialog>

@@ -7,25 +7,31 @@
 # open dialog cancelled and its message, the open dialog choosing game.sav, About, the message
 # after a save, the overwrite question, "None found" and the error box of a name the system
 # refuses. Tab must move the focus, which a picture of the window shows; before the load, when
-# nothing in the window takes the focus, Alt and Down must open its File menu.
+# nothing in the window takes the focus, Alt and Down must open its File menu. Then the nation
+# field: after a nation is chosen from its open list, after the list is closed by Escape and
+# after it is closed by a click elsewhere, the first three letters of NATION typed over the
+# field complete its name, and the list opened again opens at it (Enter there keeps it).
 #
-#   drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM [ARGUMENT...]
+#   drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES NATION PROGRAM [ARGUMENT...]
 #
 # PROGRAM runs in FOLDER, which holds game.sav and a "search" folder; it saves
-# search/smoke.pls there with "EU Nation", "Ability >=" (100) and "Defender". REFUSED_NAME is a
-# file name the system refuses. TASKBAR_NAME is the main window's icon name, which taskbars that
-# label windows by it show. The picture of the screen after the maximize request goes to
-# PICTURES/after-maximize.png. Needs DISPLAY with a window manager, xdotool, xprop, wmctrl and
-# bkw_window_shot (BKW_WINDOW_SHOT, or on PATH). Exits 0 when every step was seen to happen and
-# the program ended with status 0 after its window was closed.
+# search/smoke.pls there with "EU Nation", "Ability >=" (100) and "Defender", and
+# search/nation1.pls, nation2.pls and nation3.pls with "Check Nation" and NATION alone, once for
+# each way the list closed. NATION is a nation of game.sav other than its second one, the first whose
+# name begins with its first three letters. REFUSED_NAME is a file name the system refuses.
+# TASKBAR_NAME is the main window's icon name, which taskbars that label windows by it show. The
+# picture of the screen after the maximize request goes to PICTURES/after-maximize.png. Needs
+# DISPLAY with a window manager, xdotool, xprop, wmctrl and bkw_window_shot (BKW_WINDOW_SHOT, or
+# on PATH). Exits 0 when every step was seen to happen and the program ended with status 0 after
+# its window was closed.
 set -euo pipefail
 
-[ $# -ge 5 ] || {
-    echo "usage: drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES PROGRAM [ARGUMENT...]" >&2
+[ $# -ge 6 ] || {
+    echo "usage: drive-the-window.sh FOLDER REFUSED_NAME TASKBAR_NAME PICTURES NATION PROGRAM [ARGUMENT...]" >&2
     exit 2
 }
-folder=$1 refused_name=$2 taskbar_name=$3 pictures=$4
-shift 4
+folder=$1 refused_name=$2 taskbar_name=$3 pictures=$4 nation=$5
+shift 5
 SHOT=${BKW_WINDOW_SHOT:-bkw_window_shot}
 MAIN_CAPTION='^Brackwell Generator \(CM 00/01 version\)$'
 CLIENT_HEIGHT_BELOW_MENU=335
@@ -155,6 +161,13 @@ click() {
     sleep 0.6
 }
 
+type_file_name() {
+    click 140 275
+    xdotool key ctrl+a
+    xdotool type --delay 20 "$1"
+}
+save() { click 207 300; } # Save As Player Search
+
 motif_field() { xprop -id "$main" _MOTIF_WM_HINTS | sed -n "s/.* = \\(.*\\)/\\1/p" | cut -d, -f"$1"; }
 
 # The frame: no maximize or resize among the window manager's allowed actions, no maximize in the
@@ -217,6 +230,29 @@ xdotool key Return
 wait_until 30 "the open dialog to close" is_gone "$dialog"
 back_in_the_window "the open dialog" loaded
 
+# type_over_the_nation_field: the first letters of the nation typed over the field's text, which
+# complete its name; then the list opened (Alt+Down) and Enter, which keep the entry the field
+# names.
+type_over_the_nation_field() {
+    xdotool key ctrl+a
+    xdotool type --delay 50 "${nation:0:3}"
+    sleep 0.3
+    xdotool key alt+Down
+    sleep 0.5
+    xdotool key Return
+    sleep 0.3
+}
+# Right after the load, with the keys of a player's report: Tab (above) to "Check Nation",
+# Space, Tab into the nation field, an entry chosen from the open list, the nation typed over it.
+xdotool key space Tab
+xdotool key alt+Down Down Return
+sleep 0.3
+type_over_the_nation_field
+type_file_name nation1
+save
+answer BKW "the message after saving the nation chosen after a choice from the list"
+click 45 25 # Check Nation off
+
 xdotool key alt
 sleep 0.3
 xdotool key Right Return
@@ -229,12 +265,6 @@ back_in_the_window "About" loaded
 click 45 75   # EU Nation
 click 430 100 # Ability >= (100)
 click 45 220  # Defender
-type_file_name() {
-    click 140 275
-    xdotool key ctrl+a
-    xdotool type --delay 20 "$1"
-}
-save() { click 207 300; } # Save As Player Search
 type_file_name smoke
 save
 answer BKW "the message after saving"
@@ -257,6 +287,28 @@ type_file_name "$refused_name"
 save
 answer BKW "the error box of a name the system refuses"
 back_in_the_window "the error box" loaded
+
+click 430 100 # Ability >= off
+click 45 220  # Defender off
+click 45 25   # Check Nation, which switches EU Nation off
+click 200 25  # the nation field
+xdotool key alt+Down
+sleep 0.5
+xdotool key Escape # the list closed by Escape
+sleep 0.3
+type_over_the_nation_field
+type_file_name nation2
+save
+answer BKW "the message after saving the nation chosen after Escape"
+click 200 25
+xdotool key alt+Down
+sleep 0.5
+click 565 200 # a click elsewhere, beside the open list
+type_over_the_nation_field
+type_file_name nation3
+save
+answer BKW "the message after saving the nation chosen after a click elsewhere"
+step "the nation field completed \"${nation:0:3}\" after a choice from its list, after Escape and after a click elsewhere"
 
 wmctrl -i -c "$main"
 wait_until 30 "the program to end after its window was closed" has_ended

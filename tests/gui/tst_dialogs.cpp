@@ -1,16 +1,34 @@
 #include "GuiTestMain.h"
 
+#include "SaveGameBuilder.h"
+
 #include "ui/bkwDialogs.h"
 #include "ui/bkwMainForm.h"
 
+#include <QApplication>
+#include <QCompleter>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 using namespace bkw::ui;
 
@@ -29,18 +47,63 @@ QString LongSentence() {
     return words.join(QLatin1Char(' '));
 }
 
+// Runs `act` on the modal dialog once the dialog's own loop runs it (its real exec()), and closes
+// whatever modal dialog is still open after 10 seconds, should `act` not have closed it.
+void WhenTheModalDialogRuns(const std::function<void(QWidget&)>& act) {
+    QTimer::singleShot(0, qApp, [act] {
+        if (QWidget* dialog = QApplication::activeModalWidget())
+            act(*dialog);
+    });
+    QTimer::singleShot(10000, qApp, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+}
+
+// Where the system's open dialog would leave the activation with itself: under Wine, whose
+// prefixes all have this key.
+bool SystemOpenDialogKeepsTheActivation() {
+#ifdef _WIN32
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Wine", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+#else
+    return false;
+#endif
+}
+
 } // namespace
 
 class TDialogsTest : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void boxesHaveTheirIconAndButtons_data();
     void boxesHaveTheirIconAndButtons();
     void everyCharacterOfTheTextIsOnScreen_data();
     void everyCharacterOfTheTextIsOnScreen();
     void pathIsWholeOnALineWhereItFits_data();
     void pathIsWholeOnALineWhereItFits();
+    void questionAnswersAsItsButton_data();
+    void questionAnswersAsItsButton();
+    void openDialogGivesTheChosenFileOnlyWhenAccepted_data();
+    void openDialogGivesTheChosenFileOnlyWhenAccepted();
+    void popupLeftOpenInADialogClosesWithIt();
+    void openDialogShowsEachColumnWhole();
+
+private:
+    QTemporaryDir FSettings;
 };
+
+// Qt's own open dialog keeps its columns' widths in the user's Qt settings: here, in a folder of
+// the test's own (on Windows they are in the registry, of the tests' Wine prefix).
+void TDialogsTest::initTestCase() {
+    QVERIFY(FSettings.isValid());
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, FSettings.path());
+}
 
 void TDialogsTest::boxesHaveTheirIconAndButtons_data() {
     QTest::addColumn<TMessageKind>("kind");
@@ -186,6 +249,182 @@ void TDialogsTest::pathIsWholeOnALineWhereItFits() {
         QVERIFY2(next < 0 || next > close || metrics.horizontalAdvance(longer) > shown->width(),
                  qPrintable(lines[i]));
     }
+}
+
+void TDialogsTest::questionAnswersAsItsButton_data() {
+    QTest::addColumn<std::function<void(QMessageBox&)>>("answer");
+    QTest::addColumn<bool>("ok");
+    using TAnswer = std::function<void(QMessageBox&)>;
+    QTest::newRow("OK") << TAnswer([](QMessageBox& box) { box.button(QMessageBox::Ok)->click(); })
+                        << true;
+    QTest::newRow("Enter") << TAnswer([](QMessageBox& box) {
+        QTest::keyClick(&box, Qt::Key_Return);
+    }) << true;
+    QTest::newRow("Cancel") << TAnswer([](QMessageBox& box) {
+        box.button(QMessageBox::Cancel)->click();
+    }) << false;
+    QTest::newRow("Escape") << TAnswer([](QMessageBox& box) {
+        QTest::keyClick(&box, Qt::Key_Escape);
+    }) << false;
+    QTest::newRow("closed by its frame") << TAnswer([](QMessageBox& box) { box.close(); }) << false;
+}
+
+// The overwrite question as the real box answers it in its own loop: OK only by its OK button.
+void TDialogsTest::questionAnswersAsItsButton() {
+    QFETCH(std::function<void(QMessageBox&)>, answer);
+    QFETCH(bool, ok);
+    QWidget owner;
+    owner.show();
+    TDialogs dialogs(&owner);
+    QString asked;
+    WhenTheModalDialogRuns([&](QWidget& dialog) {
+        auto* box = qobject_cast<QMessageBox*>(&dialog);
+        if (box == nullptr)
+            return;
+        asked = box->text();
+        answer(*box);
+    });
+    QCOMPARE(dialogs.Confirm(QStringLiteral("Brackwell x.pls exists. Overwrite?")), ok);
+    QCOMPARE(asked, QStringLiteral("Brackwell x.pls exists. Overwrite?"));
+}
+
+void TDialogsTest::openDialogGivesTheChosenFileOnlyWhenAccepted_data() {
+    QTest::addColumn<std::function<void(QFileDialog&)>>("answer");
+    QTest::addColumn<bool>("chosen");
+    using TAnswer = std::function<void(QFileDialog&)>;
+    const auto cancelButton = [](QFileDialog& dialog) {
+        return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel);
+    };
+    QTest::newRow("Enter") << TAnswer([](QFileDialog& dialog) {
+        QTest::keyClick(dialog.findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    }) << true;
+    QTest::newRow("Cancel") << TAnswer([cancelButton](QFileDialog& dialog) {
+        cancelButton(dialog)->click();
+    }) << false;
+    QTest::newRow("closed by its frame")
+        << TAnswer([](QFileDialog& dialog) { dialog.close(); }) << false;
+}
+
+// The real open dialog in its own loop, with a savegame's name typed: the file when it is
+// accepted, nothing when it is cancelled or closed. It is Qt's own dialog where the system's
+// would keep the activation (under Wine), and in Linux's test environment, which has no other.
+void TDialogsTest::openDialogGivesTheChosenFileOnlyWhenAccepted() {
+    QFETCH(std::function<void(QFileDialog&)>, answer);
+    QFETCH(bool, chosen);
+    bkwtest::TTempDir dir;
+    bkwtest::TSaveGameBuilder().Write(dir / "game.sav");
+    bkwtest::TCurrentDir inDir(dir.Path());
+    QWidget owner;
+    owner.show();
+    TDialogs dialogs(&owner);
+    bool qtsOwn = false;
+    WhenTheModalDialogRuns([&](QWidget& dialog) {
+        auto* open = qobject_cast<QFileDialog*>(&dialog);
+        auto* typing = open != nullptr ? open->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        qtsOwn = typing != nullptr && typing->isVisible();
+        if (!qtsOwn) {
+            if (open != nullptr)
+                open->reject();
+            return;
+        }
+        typing->setText(QStringLiteral("game.sav"));
+        answer(*open);
+    });
+    const QString path = dialogs.OpenFileName({QStringLiteral("cm 00/01 savegame (*.sav)"), "."});
+#ifdef _WIN32
+    QCOMPARE(qtsOwn, SystemOpenDialogKeepsTheActivation());
+#else
+    QVERIFY(qtsOwn);
+    QVERIFY(!SystemOpenDialogKeepsTheActivation());
+#endif
+    if (!qtsOwn)
+        return;
+    const QString expected = chosen ? QDir(QDir::currentPath()).filePath("game.sav") : QString();
+    QCOMPARE(path, expected);
+}
+
+// Qt's own open dialog names a savegame's type by the filter, not by whatever a MIME database
+// says (or "File" without one), and its size, type and date columns are as wide as their texts.
+void TDialogsTest::openDialogShowsEachColumnWhole() {
+    bkwtest::TTempDir dir;
+    bkwtest::TSaveGameBuilder().Write(dir / "game.sav");
+    bkwtest::TCurrentDir inDir(dir.Path());
+    bkw::TcmNations nations;
+    bkw::TcmStaffs staffs;
+    // The widths of an earlier dialog would come back.
+    QSettings(QSettings::UserScope, QStringLiteral("QtProject"))
+        .remove(QStringLiteral("FileDialog"));
+    TMainForm owner(nations, staffs); // its font, which the dialog takes
+    owner.show();
+    TDialogs dialogs(&owner);
+    QStringList texts;
+    QStringList tooNarrow;
+    bool qtsOwn = false;
+    WhenTheModalDialogRuns([&](QWidget& dialog) {
+        auto* open = qobject_cast<QFileDialog*>(&dialog);
+        auto* details = open != nullptr ? open->findChild<QTreeView*>("treeView") : nullptr;
+        qtsOwn = details != nullptr && !open->testAttribute(Qt::WA_DontShowOnScreen);
+        if (!qtsOwn) {
+            if (open != nullptr)
+                open->reject();
+            return;
+        }
+        open->setViewMode(QFileDialog::Detail);
+        const QAbstractItemModel* files = details->model();
+        const auto saveGameRow = [&]() -> int {
+            for (int row = 0; row < files->rowCount(details->rootIndex()); ++row)
+                if (files->index(row, 0, details->rootIndex()).data() == "game.sav")
+                    return row;
+            return -1;
+        };
+        const int row = QTest::qWaitFor([&] { return saveGameRow() >= 0; }) ? saveGameRow() : -1;
+        QHeaderView* header = details->header();
+        for (int column = 1; row >= 0 && column < header->count(); ++column) {
+            const QModelIndex cell = files->index(row, column, details->rootIndex());
+            texts << cell.data().toString();
+            if (header->sectionSize(column) < details->sizeHintForIndex(cell).width())
+                tooNarrow << header->model()->headerData(column, Qt::Horizontal).toString();
+        }
+        open->reject();
+    });
+    (void)dialogs.OpenFileName({QStringLiteral("cm 00/01 savegame (*.sav)"), "."});
+    if (!qtsOwn)
+        QSKIP("the system's open dialog is shown here");
+    QCOMPARE(texts.size(), 3);
+    QCOMPARE(texts[1], QStringLiteral("cm 00/01 savegame"));
+    QCOMPARE(tooNarrow, QStringList());
+}
+
+// A popup still open in a dialog when the dialog closes (the completion list of Qt's open dialog,
+// when Enter accepts a typed name) closes with it: left open, it keeps the application in popup
+// mode, where the activation that the owner gets meanwhile is lost.
+void TDialogsTest::popupLeftOpenInADialogClosesWithIt() {
+    QWidget owner;
+    owner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&owner));
+    TDialogs dialogs(&owner);
+    QDialog dialog(&owner);
+    auto* name = new QLineEdit(&dialog);
+    auto* completer =
+        new QCompleter({QStringLiteral("game.sav"), QStringLiteral("game2.sav")}, &dialog);
+    name->setCompleter(completer);
+    bool popupOpen = false;
+    dialogs.SetModalRun([&](QDialog& shown) {
+        shown.setWindowModality(Qt::ApplicationModal);
+        shown.show();
+        name->setFocus();
+        completer->setCompletionPrefix(QStringLiteral("game"));
+        completer->complete();
+        popupOpen = QApplication::activePopupWidget() != nullptr;
+        shown.accept();
+        return shown.result();
+    });
+    QCOMPARE(dialogs.RunModal(dialog), int(QDialog::Accepted));
+    QVERIFY(popupOpen);
+    QWidget* leftOpen = QApplication::activePopupWidget();
+    if (leftOpen != nullptr)
+        leftOpen->hide();
+    QVERIFY2(leftOpen == nullptr, "a popup of the closed dialog is still open");
 }
 
 BKW_GUI_TEST_MAIN(TDialogsTest)

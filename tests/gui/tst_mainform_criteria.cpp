@@ -4,6 +4,7 @@
 
 #include "ui/bkwFlatCtrls.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -53,6 +54,9 @@ private slots:
     void selectedNationIsTheShownEntry();
     void typedFirstLettersCompleteTheNation_data();
     void typedFirstLettersCompleteTheNation();
+    void listOpensAtTheNationTheTextNames();
+    void fieldShowsWhenItsTextNamesNoNation_data();
+    void fieldShowsWhenItsTextNamesNoNation();
 
 private:
     QString NationState();
@@ -244,7 +248,7 @@ void TMainFormCriteriaTest::selectedNationIsTheShownEntry_data() {
     QTest::newRow("as loaded") << -1 << QString() << 0;
     QTest::newRow("entry picked") << 2 << QString() << 2;
     QTest::newRow("name typed") << -1 << "Brazil" << 1;
-    QTest::newRow("name in other case") << -1 << "brazil" << -1;
+    QTest::newRow("name in other case") << -1 << "brazil" << 1;
     QTest::newRow("part of a name") << -1 << "Braz" << -1;
     QTest::newRow("empty text") << -1 << "" << -1;
 }
@@ -293,6 +297,65 @@ void TMainFormCriteriaTest::typedFirstLettersCompleteTheNation() {
     QTest::keyClick(text, Qt::Key_Tab);
     QCOMPARE(Form().edNation->currentText(), shown);
     QCOMPARE(Form().SelectedNation(), selected);
+}
+
+// A nation chosen, then another one's first letters typed over it: the list opens at the nation
+// the field shows, not at the one chosen before, and Enter there keeps it.
+void TMainFormCriteriaTest::listOpensAtTheNationTheTextNames() {
+    QVERIFY(Load());
+    Click(Form().chNation);
+    Form().edNation->setCurrentIndex(1);
+    QLineEdit* text = Form().edNation->lineEdit();
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClicks(text, "Fra");
+    QCOMPARE(Form().edNation->currentText(), QStringLiteral("France"));
+    Form().edNation->showPopup();
+    QAbstractItemView* list = Form().edNation->view();
+    QTRY_VERIFY(list->isVisible());
+    QCOMPARE(list->currentIndex().row(), 2);
+    QTest::keyClick(list, Qt::Key_Return);
+    QTRY_VERIFY(!list->isVisible());
+    QCOMPARE(Form().edNation->currentText(), QStringLiteral("France"));
+    QCOMPARE(Form().SelectedNation(), 2);
+}
+
+void TMainFormCriteriaTest::fieldShowsWhenItsTextNamesNoNation_data() {
+    QTest::addColumn<QString>("text"); // null: as loaded
+    QTest::addColumn<bool>("names");
+    QTest::newRow("as loaded") << QString() << true;
+    QTest::newRow("a name") << "Brazil" << true;
+    QTest::newRow("a name in other case") << "brazil" << true;
+    QTest::newRow("part of a name") << "Braz" << false;
+    QTest::newRow("no name") << "Xy" << false;
+    QTest::newRow("empty") << "" << false;
+}
+
+// While "Check Nation" is ticked and the text names no nation, the search takes no nation (-1):
+// the field's face says so, and says nothing while the field is disabled.
+void TMainFormCriteriaTest::fieldShowsWhenItsTextNamesNoNation() {
+    QFETCH(QString, text);
+    QFETCH(bool, names);
+    QVERIFY(Load());
+    TfsComboBox* field = Form().edNation;
+    // The face of the field's text area, right of any text and left of the button.
+    const auto face = [field] {
+        return field->grab().toImage().pixelColor(field->width() - 25, field->height() / 2);
+    };
+    Click(Form().chNation);
+    const QColor naming = face();
+    if (!text.isNull())
+        field->setEditText(text);
+    QCOMPARE(field->property(TfsComboBox::NamesAnEntryProperty).toBool(), names);
+    QCOMPARE(Form().SelectedNation() >= 0, names);
+    QCOMPARE(face() == naming, names);
+    Click(Form().chNation);
+    const QColor disabled = face();
+    Click(Form().chNation);
+    field->setCurrentIndex(0);
+    QCOMPARE(face(), naming);
+    Click(Form().chNation);
+    QCOMPARE(face(), disabled); // the same face, whatever the text
 }
 
 BKW_GUI_TEST_MAIN(TMainFormCriteriaTest)

@@ -81,6 +81,7 @@ private slots:
     void windowIsFixedAndCentred();
     void frameHasNoMaximizeBoxAndNoSizingBorder();
     void windowHasTheProgramIcon();
+    void iconNameIsTheTitle();
     void everyTextIsInASansFace_data();
     void everyTextIsInASansFace();
     void menuHasItsCommands();
@@ -167,6 +168,12 @@ void TMainFormLayoutTest::windowHasTheProgramIcon() {
     QVERIFY(SendMessageW(window, WM_GETICON, ICON_SMALL, 0) != 0);
     QVERIFY(SendMessageW(window, WM_GETICON, ICON_BIG, 0) != 0);
 #endif
+}
+
+// Taskbars that name a window by its icon name show the title of the program's messages.
+void TMainFormLayoutTest::iconNameIsTheTitle() {
+    QCOMPARE(Form().windowIconText(), QStringLiteral("BKW"));
+    QCOMPARE(Form().windowTitle(), TMainForm::Caption);
 }
 
 void TMainFormLayoutTest::everyTextIsInASansFace_data() {

@@ -13,15 +13,53 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
+#include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <new>
 
 using namespace bkw::ui;
 using namespace bkwtest;
+
+namespace {
+
+// While it is not 0, an allocation of at least that many bytes and less than FailAllocationsBelow
+// fails: memory running out where the program asks for much of it at once, and nowhere else.
+// Larger blocks are still given, so that a table (11.6 MB for 40,000 nations) loads everywhere,
+// also where table memory comes from operator new (Windows).
+std::atomic<std::size_t> FailAllocationsFrom{0};
+constexpr std::size_t LargeAllocation = std::size_t{1} << 20;
+constexpr std::size_t FailAllocationsBelow = std::size_t{8} << 20;
+
+// A search that finds player 0 a hundred thousand times, then lets large allocations fail: the
+// search file of 4.4 MB cannot be made.
+bool FindManyThenRunOutOfMemory(const bkw::TSearchCriteria&, const bkw::TcmNations&,
+                                const bkw::TcmStaffs&, bkw::TFoundStaff& found) {
+    found.assign(100000, 0);
+    FailAllocationsFrom = LargeAllocation;
+    return true;
+}
+
+} // namespace
+
+void* operator new(std::size_t size) {
+    const std::size_t limit = FailAllocationsFrom;
+    if (limit == 0 || size < limit || size >= FailAllocationsBelow)
+        if (void* memory = std::malloc(size > 0 ? size : 1))
+            return memory;
+    throw std::bad_alloc();
+}
+void operator delete(void* memory) noexcept {
+    std::free(memory);
+}
+void operator delete(void* memory, std::size_t) noexcept {
+    std::free(memory);
+}
 
 class TMainFormSaveTest : public TMainFormTestBase {
     Q_OBJECT
@@ -33,9 +71,12 @@ private slots:
     void overwriteQuestion();
     void writeErrorShowsTheErrorBox();
     void outOfMemoryInTheSearchIsAnErrorBox();
+    void outOfMemoryInTheLoadNamesTheSaveGame();
+    void outOfMemoryInTheWriteNamesTheSearchFile();
     void longFileNameIsWholeInTheErrorBox();
     void aboutOpensTheAboutWindowModally();
     void aboutKeepsTheActivation();
+    void aboutFromTheMenuBarGivesTheActivationBack();
 };
 
 void TMainFormSaveTest::saveWritesItsKind_data() {
@@ -141,6 +182,37 @@ void TMainFormSaveTest::outOfMemoryInTheSearchIsAnErrorBox() {
     QCOMPARE(Messages(), QStringList({Information(SavedText("bkw-search", AllPlayers.size()))}));
 }
 
+// Memory running out in the load, past the tables (here for the list of 40,000 nation names):
+// the error box names the savegame and the load; the window stays as it was.
+void TMainFormSaveTest::outOfMemoryInTheLoadNamesTheSaveGame() {
+    TSaveGameBuilder game = StandardSaveGame();
+    for (int i = 0; i < 40000; ++i)
+        game.AddNation("Nation");
+    Form().Dialogs().SetNextOpenFileName(QString::fromStdString(WriteGame(game).string()));
+    FailAllocationsFrom = LargeAllocation;
+    Form().LoadItem->trigger();
+    FailAllocationsFrom = 0;
+    const QString saveGame = QString::fromStdString(bkw::Quoted(F->Dir / "game.sav"));
+    QCOMPARE(Messages(),
+             QStringList({Error("Out of memory for " + saveGame + ": loading the savegame.")}));
+    QVERIFY(!Form().MainPanel->isVisible());
+    QVERIFY(Form().LoadItem->isEnabled());
+}
+
+// Memory running out while the search file is made: the error box names the search file, as
+// the message of its path says it, and nothing is written.
+void TMainFormSaveTest::outOfMemoryInTheWriteNamesTheSearchFile() {
+    QVERIFY(Load());
+    Form().SetCollectMatches(&FindManyThenRunOutOfMemory);
+    Click(Form().btGenerate);
+    FailAllocationsFrom = 0;
+    const QString searchFile =
+        QString::fromStdString(bkw::Quoted(bkw::SearchFilePath("bkw-search")));
+    QCOMPARE(Messages(), QStringList({Error("Out of memory for " + searchFile +
+                                            ": writing the search file.")}));
+    QCOMPARE(SearchFiles(), QStringList());
+}
+
 void TMainFormSaveTest::longFileNameIsWholeInTheErrorBox() {
     QVERIFY(Load());
     const QString name(300, QLatin1Char('n'));
@@ -199,6 +271,25 @@ void TMainFormSaveTest::aboutKeepsTheActivation() {
     QVERIFY(active);
     QVERIFY(keptActive);
     QCOMPARE(about.result(), int(QDialog::Rejected));
+}
+
+// About opened by a click on its item in the menu bar, closed by Escape: the main window is the
+// active window again, and the keyboard reaches it.
+void TMainFormSaveTest::aboutFromTheMenuBarGivesTheActivationBack() {
+    TAboutForm about(&Form());
+    Form().SetAboutForm(&about);
+    bool shown = false;
+    QTimer::singleShot(0, &about, [&] {
+        shown = QTest::qWaitForWindowActive(&about);
+        QTest::keyClick(&about, Qt::Key_Escape);
+    });
+    QTimer::singleShot(10000, &about, &QDialog::accept);
+    QTest::mouseClick(Form().deMainMenu, Qt::LeftButton, {},
+                      Form().deMainMenu->actionGeometry(Form().AboutItem).center());
+    QVERIFY(shown);
+    QVERIFY(!about.isVisible());
+    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&Form()));
+    QTRY_VERIFY(Form().isActiveWindow());
 }
 
 BKW_GUI_TEST_MAIN(TMainFormSaveTest)
