@@ -1,7 +1,7 @@
 // The system's file calls, written once per platform: bkwFileCalls_posix.cpp and
 // bkwFileCalls_win32.cpp, one of which CMakeLists.txt builds. Paths from text and as text, the
 // system's error texts and name rules, the savegame's look-up, open, seek and length, and where a
-// write to a path goes and what is there. The new file itself is bkwNewFile.h.
+// write to a path goes and what is there. The write itself is bkwPendingFile.h.
 #pragma once
 
 #include <cstdint>
@@ -51,8 +51,14 @@ std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view ex
 
 bool SeekTo(std::FILE* file, std::int64_t offset);
 
+// Positions the file at its end and returns that offset; -1 when it cannot be positioned.
+std::int64_t SeekToEnd(std::FILE* file);
+
 // The file's length, leaving it positioned at its start; -1 when it cannot be positioned.
-std::int64_t Length(std::FILE* file);
+inline std::int64_t Length(std::FILE* file) {
+    const std::int64_t end = SeekToEnd(file);
+    return end >= 0 && SeekTo(file, 0) ? end : -1;
+}
 
 // --- Where a write goes -----------------------------------------------------------------------
 // Each call raises std::system_error with the system's error when it fails.
@@ -60,21 +66,16 @@ std::int64_t Length(std::FILE* file);
 // What a directory entry is. Link only where the links are not followed (EntryAt).
 enum class TEntryKind { Missing, File, Folder, Link, Special };
 
-// Who owns a file, where files have owners that the system gives them (POSIX): a new file gets
-// the user and group of the process that makes it, a truncating write leaves them alone.
-struct TOwnership {
-    bool Known = false; // false on Windows, whose files have access lists instead
-    std::uint32_t User = 0;
-    std::uint32_t Group = 0;
-};
-
-// What a write to a path writes: the file its links lead to, which may not exist yet.
+// What a write to a path writes: the file its links lead to, which may not exist yet. On POSIX
+// also the file's mode, user and group, which a truncating write leaves alone and a new file
+// would not have (Windows' files have access lists instead).
 struct TDestination {
     std::filesystem::path File;
     TEntryKind Kind = TEntryKind::Missing;
     const char* What = ""; // for Special: "a FIFO", ...
-    std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of File, on POSIX
-    TOwnership Owner;                                                     // of File, on POSIX
+    std::filesystem::perms Permissions = std::filesystem::perms::unknown;
+    std::uint32_t User = 0;
+    std::uint32_t Group = 0;
 };
 
 // Follows the links at `path` to the entry a truncating write would write (a link whose target
@@ -86,7 +87,9 @@ TEntryKind EntryAt(const std::filesystem::path& path);
 
 // The current folder's path. A folder that has been removed while it was current is an error that
 // IsMissingFile takes for a missing file.
-std::filesystem::path CurrentFolder();
+inline std::filesystem::path CurrentFolder() {
+    return std::filesystem::current_path();
+}
 
 // Why the user may not write the existing file `file`, or nothing when he may.
 std::error_code WriteAccess(const std::filesystem::path& file);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <string>
-#include <vector>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -38,6 +37,13 @@ const char* KindOf(mode_t mode) {
     return "a special file";
 }
 
+TEntryKind EntryKind(mode_t mode) {
+    return S_ISLNK(mode)   ? TEntryKind::Link
+           : S_ISREG(mode) ? TEntryKind::File
+           : S_ISDIR(mode) ? TEntryKind::Folder
+                           : TEntryKind::Special;
+}
+
 // The open error for a path that names something else than the `expected` file.
 TOpenError NotARegularFile(const std::filesystem::path& path, mode_t mode,
                            std::string_view expected) {
@@ -46,18 +52,8 @@ TOpenError NotARegularFile(const std::filesystem::path& path, mode_t mode,
 
 // The path a link at `link` points to, relative to the link's folder where it is relative.
 std::filesystem::path LinkTarget(const std::filesystem::path& link) {
-    std::vector<char> buffer(256);
-    for (;;) {
-        const ssize_t length = readlink(link.c_str(), buffer.data(), buffer.size());
-        if (length < 0)
-            ThrowErrno(errno);
-        const auto size = static_cast<std::size_t>(length);
-        if (size < buffer.size()) {
-            const std::filesystem::path target(std::string(buffer.data(), size));
-            return target.is_absolute() ? target : link.parent_path() / target;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
+    const std::filesystem::path target = std::filesystem::read_symlink(link);
+    return target.is_absolute() ? target : link.parent_path() / target;
 }
 
 } // namespace
@@ -138,11 +134,8 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0;
 }
 
-std::int64_t Length(std::FILE* file) {
-    if (fseeko(file, 0, SEEK_END) != 0)
-        return -1;
-    const std::int64_t size = ftello(file);
-    return SeekTo(file, 0) ? size : -1;
+std::int64_t SeekToEnd(std::FILE* file) {
+    return fseeko(file, 0, SEEK_END) == 0 ? ftello(file) : -1;
 }
 
 // --- Where a write goes -----------------------------------------------------------------------
@@ -157,17 +150,13 @@ TDestination FollowLinks(const std::filesystem::path& path) {
                 ThrowErrno(errno);
             return destination;
         }
-        if (!S_ISLNK(entry.st_mode)) {
-            if (S_ISREG(entry.st_mode)) {
-                destination.Kind = TEntryKind::File;
-                destination.Permissions = static_cast<std::filesystem::perms>(entry.st_mode) &
-                                          std::filesystem::perms::all;
-                destination.Owner = {true, entry.st_uid, entry.st_gid};
-            } else {
-                destination.Kind =
-                    S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
-                destination.What = KindOf(entry.st_mode);
-            }
+        destination.Kind = EntryKind(entry.st_mode);
+        if (destination.Kind != TEntryKind::Link) {
+            destination.What = KindOf(entry.st_mode);
+            destination.Permissions =
+                static_cast<std::filesystem::perms>(entry.st_mode) & std::filesystem::perms::all;
+            destination.User = entry.st_uid;
+            destination.Group = entry.st_gid;
             return destination;
         }
         if (links == MaxLinks)
@@ -178,27 +167,11 @@ TDestination FollowLinks(const std::filesystem::path& path) {
 
 TEntryKind EntryAt(const std::filesystem::path& path) {
     struct stat entry {};
-    if (lstat(path.c_str(), &entry) != 0) {
-        if (errno != ENOENT)
-            ThrowErrno(errno);
-        return TEntryKind::Missing;
-    }
-    if (S_ISLNK(entry.st_mode))
-        return TEntryKind::Link;
-    if (S_ISREG(entry.st_mode))
-        return TEntryKind::File;
-    return S_ISDIR(entry.st_mode) ? TEntryKind::Folder : TEntryKind::Special;
-}
-
-std::filesystem::path CurrentFolder() {
-    // getcwd says ENOENT for a folder that has been removed.
-    std::vector<char> buffer(256);
-    while (getcwd(buffer.data(), buffer.size()) == nullptr) {
-        if (errno != ERANGE)
-            ThrowErrno(errno);
-        buffer.resize(buffer.size() * 2);
-    }
-    return std::filesystem::path(buffer.data());
+    if (lstat(path.c_str(), &entry) == 0)
+        return EntryKind(entry.st_mode);
+    if (errno != ENOENT)
+        ThrowErrno(errno);
+    return TEntryKind::Missing;
 }
 
 std::error_code WriteAccess(const std::filesystem::path& file) {

@@ -23,36 +23,17 @@ std::u16string_view Utf16Of(const std::wstring& text) {
     return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
 }
 
-// Opens `path` for no access but its attributes, following links.
-HANDLE OpenToLookAt(const std::filesystem::path& path) {
-    return CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
-                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// The text a call of the system's "buffer and size" kind gives: such a call returns the length
-// it wrote, or the size it needs where the buffer is too small, or 0 on failure.
-template <typename TCall> std::wstring TextOfTheSystem(TCall call) {
-    std::wstring text(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = call(text.data(), static_cast<DWORD>(text.size()));
-        if (length == 0)
-            ThrowWin32(GetLastError());
-        if (length < text.size()) {
-            text.resize(length);
-            return text;
-        }
-        text.resize(length);
-    }
-}
-
-// The path the links at `path` end in, as the system names it.
+// The path the links at `path` end in, as the system names it (32,767 characters at most).
 std::filesystem::path FinalPath(const std::filesystem::path& path) {
-    const THandle file(OpenToLookAt(path));
-    if (!file.IsOpen())
-        ThrowWin32(GetLastError());
-    return TextOfTheSystem([&](wchar_t* buffer, DWORD size) {
-        return GetFinalPathNameByHandleW(file.Get(), buffer, size, 0);
-    });
+    const THandle file(CreateFileW(path.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    std::wstring text(32768, L'\0');
+    const DWORD length =
+        file.IsOpen() ? GetFinalPathNameByHandleW(file.Get(), text.data(), 32768, 0) : 0;
+    if (length == 0 || length >= text.size())
+        ThrowWin32(file.IsOpen() && length != 0 ? ERROR_FILENAME_EXCED_RANGE : GetLastError());
+    text.resize(length);
+    return text;
 }
 
 } // namespace
@@ -124,23 +105,12 @@ std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view ex
             throw OpenError(path, "it is a folder, not " + std::string(expected));
         throw OpenError(path, Win32Code(error));
     }
-    const char* notAFile = nullptr;
-    switch (GetFileType(handle)) {
-    case FILE_TYPE_DISK:
-        break;
-    case FILE_TYPE_CHAR:
-        notAFile = "a character device";
-        break;
-    case FILE_TYPE_PIPE:
-        notAFile = "a pipe";
-        break;
-    default:
-        notAFile = "a special file";
-        break;
-    }
-    if (notAFile != nullptr) {
+    if (const DWORD type = GetFileType(handle); type != FILE_TYPE_DISK) {
         CloseHandle(handle);
-        throw OpenError(path, "it is " + std::string(notAFile) + ", not " + std::string(expected));
+        const char* kind = type == FILE_TYPE_CHAR   ? "a character device"
+                           : type == FILE_TYPE_PIPE ? "a pipe"
+                                                    : "a special file";
+        throw OpenError(path, "it is " + std::string(kind) + ", not " + std::string(expected));
     }
     const int fd = _open_osfhandle(reinterpret_cast<std::intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd < 0) {
@@ -160,11 +130,8 @@ bool SeekTo(std::FILE* file, std::int64_t offset) {
     return _fseeki64(file, offset, SEEK_SET) == 0;
 }
 
-std::int64_t Length(std::FILE* file) {
-    if (_fseeki64(file, 0, SEEK_END) != 0)
-        return -1;
-    const std::int64_t size = _ftelli64(file);
-    return SeekTo(file, 0) ? size : -1;
+std::int64_t SeekToEnd(std::FILE* file) {
+    return _fseeki64(file, 0, SEEK_END) == 0 ? _ftelli64(file) : -1;
 }
 
 // --- Where a write goes -----------------------------------------------------------------------
@@ -204,12 +171,6 @@ TEntryKind EntryAt(const std::filesystem::path& path) {
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0)
         return TEntryKind::Link;
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? TEntryKind::Folder : TEntryKind::File;
-}
-
-std::filesystem::path CurrentFolder() {
-    // Windows keeps a process's current folder from being removed, so it is always there.
-    return TextOfTheSystem(
-        [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); });
 }
 
 std::error_code WriteAccess(const std::filesystem::path& file) {

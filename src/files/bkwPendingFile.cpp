@@ -3,6 +3,7 @@
 #include "files/bkwFileError.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace bkw::files {
 namespace {
@@ -12,14 +13,50 @@ namespace fs = std::filesystem;
 // Bytes go to the file in blocks of this size.
 constexpr std::size_t WriteBlock = std::size_t{1} << 20;
 
-// Runs `step`; a system error it raises becomes the TWriteError of `action` on the target.
-template <typename TStep>
-auto AsWriteError(std::string_view action, const fs::path& target, TStep&& step) {
+// Closes the file on every way out; a new file not placed is removed.
+struct TOpenFile {
+    TNewFile File;
+    ~TOpenFile() { CloseNewFile(File); }
+};
+
+// The new file in the destination's folder; the existing file itself where that folder lets no
+// new file in, or where the new file can take neither the old one's owner nor its group: so the
+// file stays its owner's, and whoever could read or write it still can.
+TNewFile NewFileBeside(const TDestination& destination) {
+    const bool replacing = destination.Kind == TEntryKind::File;
+    TOpenFile file;
     try {
-        return step();
+        if (PendingFileSeams().BeforeCreate)
+            PendingFileSeams().BeforeCreate(FolderOf(destination.File));
+        file.File = CreateNewFile(FolderOf(destination.File), PendingFileSeams().NamedOnly);
     } catch (const std::system_error& error) {
-        throw WriteError(action, target, error.code());
+        if (!replacing || !RefusesNewFiles(error.code()))
+            throw;
+        return OpenInPlace(destination.File);
     }
+    if (replacing && !KeepOwnerAndMode(file.File.File, destination)) {
+        CloseNewFile(file.File);
+        return OpenInPlace(destination.File);
+    }
+    return std::exchange(file.File, {});
+}
+
+// Writes the parts one after another in blocks of WriteBlock bytes.
+void WriteParts(TNativeFile file, std::span<const std::span<const std::uint8_t>> parts) {
+    const auto& afterWrite = PendingFileSeams().AfterWrite;
+    std::size_t written = 0;
+    for (const std::span<const std::uint8_t> part : parts)
+        for (std::size_t done = 0; done < part.size();) {
+            const std::size_t block =
+                std::min(part.size() - done, WriteBlock - written % WriteBlock);
+            const std::size_t wrote = WriteSome(file, part.data() + done, block);
+            done += wrote;
+            written += wrote;
+            if (written % WriteBlock == 0 && afterWrite)
+                afterWrite(written);
+        }
+    if (written % WriteBlock != 0 && afterWrite)
+        afterWrite(written);
 }
 
 } // namespace
@@ -29,97 +66,38 @@ TPendingFileSeams& PendingFileSeams() {
     return seams;
 }
 
-TPendingFile::TPendingFile(const fs::path& target, bool replacing)
-    : FTarget(target), FReplacing(replacing) {
+void SaveFile(const fs::path& target, std::span<const std::span<const std::uint8_t>> parts) {
     const TDestination destination =
         AsWriteError("create", target, [&] { return FollowLinks(target); });
-    FDestination = destination.File;
     if (destination.Kind == TEntryKind::Folder || destination.Kind == TEntryKind::Special)
         throw WriteError("create", target,
                          "it is " + std::string(destination.What) + ", not a file");
-    const bool replacingAFile = replacing && destination.Kind == TEntryKind::File;
-    if (replacingAFile)
-        if (const std::error_code denied = WriteAccess(FDestination))
+    const bool replacing = destination.Kind == TEntryKind::File;
+    if (replacing)
+        if (const std::error_code denied = WriteAccess(destination.File))
             throw WriteError("replace", target, denied);
 
-    RemoveStaleTemporaries(FolderOf(FDestination));
-    const std::string_view action = replacingAFile ? "replace" : "create";
-    FFile =
-        AsWriteError(action, target, [&] { return NewFileBeside(destination, replacingAFile); });
-    try {
-        if (replacingAFile && !FFile.InPlace)
-            AsWriteError(action, target, [&] { KeepWhatATruncatingWriteKeeps(destination); });
-    } catch (...) {
-        CloseNewFile(FFile);
-        throw;
-    }
-}
-
-// The new file in the destination's folder; the existing file itself where that folder lets no
-// new file in, as a truncating write would still write it.
-TNewFile TPendingFile::NewFileBeside(const TDestination& destination, bool replacingAFile) {
-    const fs::path folder = FolderOf(destination.File);
-    try {
-        if (PendingFileSeams().BeforeCreate)
-            PendingFileSeams().BeforeCreate(folder);
-        return CreateNewFile(folder, PendingFileSeams().NamedOnly);
-    } catch (const std::system_error& error) {
-        if (!replacingAFile || !RefusesNewFiles(error.code()))
-            throw;
-    }
-    return OpenInPlace(destination.File);
-}
-
-// The replaced file's owner and group, then its permission bits (a change of owner clears the
-// set-user-ID bits). Where the new file can take neither owner nor group, it is given up for the
-// existing file, written in place: so the file stays its owner's, and whoever could read or
-// write it still can.
-void TPendingFile::KeepWhatATruncatingWriteKeeps(const TDestination& destination) {
-    if (!KeepOwnership(FFile.File, destination.Owner)) {
-        CloseNewFile(FFile);
-        FFile = OpenInPlace(destination.File);
-        return;
-    }
-    if (destination.Permissions != fs::perms::unknown)
-        SetPermissions(FFile.File, destination.Permissions);
-}
-
-TPendingFile::~TPendingFile() {
-    CloseNewFile(FFile);
-}
-
-void TPendingFile::Write(const std::uint8_t* data, std::size_t size) {
-    AsWriteError("write", FTarget, [&] {
-        for (std::size_t done = 0; done < size;) {
-            done += WriteSome(FFile.File, data + done, std::min(WriteBlock, size - done));
-            if (PendingFileSeams().AfterWrite)
-                PendingFileSeams().AfterWrite(done);
-        }
-        FlushFile(FFile.File);
+    const TPendingFileSeams& seams = PendingFileSeams();
+    const std::string_view action = replacing ? "replace" : "create";
+    TOpenFile file{AsWriteError(action, target, [&] { return NewFileBeside(destination); })};
+    AsWriteError("write", target, [&] {
+        WriteParts(file.File.File, parts);
+        // Before the rename: a crash after it must not leave the name on bytes still in memory.
+        seams.SyncFile ? seams.SyncFile(file.File.File) : FlushFile(file.File.File);
     });
-}
-
-bool TPendingFile::Place() {
-    if (PendingFileSeams().BeforePlace)
-        PendingFileSeams().BeforePlace();
-    const std::string_view action = FReplacing ? "replace" : "create";
-    if (!AsWriteError(action, FTarget,
-                      [&] { return PlaceNewFile(FFile, FDestination, FReplacing); })) {
-        if (PendingFileSeams().AfterPlaceRefused)
-            PendingFileSeams().AfterPlaceRefused();
-        return false;
-    }
-    // The name is the file's now: the handle goes, and with it the mark of a live file. A file
-    // written in place kept its entry, which needs no sync.
-    const bool inPlace = FFile.InPlace;
-    CloseNewFile(FFile);
-    if (inPlace)
-        return true;
-    const auto& sync = PendingFileSeams().SyncFolder;
-    const fs::path folder = FolderOf(FDestination);
-    if (const std::error_code error = sync ? sync(folder) : SyncFolder(folder))
-        throw WriteError("write", FTarget, error);
-    return true;
+    if (seams.BeforePlace)
+        seams.BeforePlace();
+    AsWriteError(action, target, [&] { PlaceNewFile(file.File, destination.File); });
+    // A file written in place kept its entry: there is no new one to sync.
+    if (file.File.InPlace)
+        return;
+    CloseNewFile(file.File);
+    // Without this a crash could lose the new entry, and the old file with it: the rename is
+    // durable only once the folder is.
+    const fs::path folder = FolderOf(destination.File);
+    if (const std::error_code error =
+            seams.SyncFolder ? seams.SyncFolder(folder) : SyncFolder(folder))
+        throw WriteError("write", target, error);
 }
 
 } // namespace bkw::files

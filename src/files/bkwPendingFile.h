@@ -1,80 +1,113 @@
-// A new file that takes the place of another only when it is complete, as a truncating write
-// would, but atomically: its bytes go where a truncating write would put them (through links,
-// into the file they lead to, whose mode, owner and group they keep), an existing file the user
-// may not write is refused, and the file is written unseen beside it and renamed over it in one
-// step. Where that cannot keep what a truncating write keeps, the existing file is written over
-// in place, as a truncating write does: when its folder lets no new file in, and when the new
-// file could take neither its owner nor its group.
+// A search file's write. The folder's lock lets one run at a time write into a folder. The new
+// file takes the place of the old one only when complete, as a truncating write would, but
+// atomically: its bytes go where a truncating write would put them (through links, into the file
+// they lead to, whose mode, owner and group they keep), a file the user may not write is refused,
+// and the file is written unseen beside it, synced and renamed over it. Where that cannot keep
+// what a truncating write keeps (a folder that lets no new file in, owners the new file cannot
+// take), the old file is written over in place. The steps have one source per platform
+// (bkwPendingFile_posix.cpp, _win32.cpp); each raises std::system_error when it fails.
 #pragma once
 
 #include "files/bkwFileCalls.h"
-#include "files/bkwNewFile.h"
+#include "files/bkwFileError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <span>
 #include <system_error>
 
 namespace bkw::files {
 
-// What every write guarantees, on every platform:
-// - The caller hears that the file is placed only when the file at the name holds exactly its
-//   bytes and the folder's entry for it is synced (in place: the file's bytes are synced).
-// - No write removes, truncates or renames another live write's file: each new file has a name
-//   unique to its run (or none at all), and is marked live until it is closed.
-// - A write that is killed leaves nothing (the file is unnamed, Linux) or its own temporary file,
-//   which a later write in that folder finds unmarked and removes. Killed while it writes in
-//   place, it leaves the file holding what it had written so far.
-class TPendingFile {
+// How long a run waits for another run's write, or for the question that run is asking.
+inline constexpr std::chrono::seconds FolderLockWait{5};
+
+// Held from before a write looks at its path until its new file is in place, so that no run
+// builds on bytes another run is replacing. It leaves no file, needs no right to add one and ends
+// with its run, however that ends: flock() on the folder itself on POSIX; on Windows a mutex of
+// the session named after the folder's volume and file index, not its spelling.
+class TFolderLock {
 public:
-    // A new file for `target`, whose name the messages give. With `replacing` the user has
-    // agreed that what is at the target goes: an existing file there must be writable, and its
-    // permission bits, owner and group carry over, or it is written in place. Raises
-    // TWriteError, saying "replace" for an existing file and "create" otherwise.
-    TPendingFile(const std::filesystem::path& target, bool replacing);
-    ~TPendingFile();
-    TPendingFile(const TPendingFile&) = delete;
-    TPendingFile& operator=(const TPendingFile&) = delete;
-
-    // Where the bytes go: the target, or the file its links lead to.
-    const std::filesystem::path& Destination() const { return FDestination; }
-    // True while the file has no name (Linux's O_TMPFILE).
-    bool Unnamed() const { return FFile.Temporary.empty() && !FFile.InPlace; }
-    // True when the existing file is written over in place.
-    bool InPlace() const { return FFile.InPlace; }
-
-    // Writes all of `size` bytes and makes them durable. Raises TWriteError.
-    void Write(const std::uint8_t* data, std::size_t size);
-
-    // Gives the file its name and syncs the folder. Replacing, whatever file is there goes;
-    // otherwise an entry that is there (even one that appeared since) is left alone and false
-    // is returned. Raises TWriteError.
-    bool Place();
+    // Waits up to FolderLockWait while another run holds the lock of `folder`, then raises
+    // OtherRunWriting; a folder that cannot be opened is the TWriteError of its reason. A file
+    // system without locks gives nothing to hold. The errors name `file`.
+    TFolderLock(const std::filesystem::path& folder, const std::filesystem::path& file);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
 
 private:
-    TNewFile NewFileBeside(const TDestination& destination, bool replacingAFile);
-    void KeepWhatATruncatingWriteKeeps(const TDestination& destination);
-
-    std::filesystem::path FTarget;
-    std::filesystem::path FDestination;
-    bool FReplacing;
-    TNewFile FFile;
+    std::intptr_t FHandle; // the folder's descriptor on POSIX, the mutex on Windows
 };
 
-// Test seams of TPendingFile. The programs leave them at their defaults.
+inline TWriteError OtherRunWriting(const std::filesystem::path& folder,
+                                   const std::filesystem::path& file) {
+    return WriteError("write", file, "another run is writing into the folder " + Quoted(folder));
+}
+
+// Writes `parts`, one after another, as the file at `target`, replacing whatever file is there;
+// the caller holds the folder's lock and the user's consent. Returns once the file at the name
+// holds exactly those bytes, durably: the bytes synced, then the folder's entry (a file written
+// in place keeps its entry). A failure or a kill leaves the old file whole, unless it is written
+// in place, and at most a file under TemporaryName, which the next write there removes. Raises
+// TWriteError, saying "replace" for an existing file and "create" otherwise.
+void SaveFile(const std::filesystem::path& target,
+              std::span<const std::span<const std::uint8_t>> parts);
+
+// --- The steps ------------------------------------------------------------------------------
+
+// The system's handle of an open file: a descriptor on POSIX, a HANDLE on Windows.
+using TNativeFile = std::intptr_t;
+inline constexpr TNativeFile NoNativeFile = -1;
+
+// The new file's name until it takes the target's place: under the lock one run at a time makes
+// one, so one name serves, and what a killed run left is found there.
+inline constexpr char TemporaryName[] = ".bkw-write.tmp";
+
+// A new file open for writing, or the existing file itself, opened to be written over.
+struct TNewFile {
+    TNativeFile File = NoNativeFile;
+    std::filesystem::path Temporary; // its name; empty while it has none (Linux's O_TMPFILE)
+    bool InPlace = false;            // the existing file, which keeps its name
+};
+
+inline std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// A new file in `folder`: unnamed where the system has unnamed files, unless `named`; otherwise
+// under TemporaryName, once what a killed run left there is gone.
+TNewFile CreateNewFile(const std::filesystem::path& folder, bool named);
+// True for the errors of CreateNewFile that say the folder lets no new file in.
+bool RefusesNewFiles(const std::error_code& error);
+// The existing regular file, opened to be written over and emptied; a link or a special file put
+// at the name since the links were followed is refused.
+TNewFile OpenInPlace(const std::filesystem::path& file);
+// Gives the new file `old`'s mode, owner and group, or its group alone where only that is the
+// process's to give; false, with nothing changed, where it can have neither. Windows: true.
+bool KeepOwnerAndMode(TNativeFile file, const TDestination& old);
+// Writes up to `size` bytes and returns how many went, at least one.
+std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size);
+void FlushFile(TNativeFile file);
+// Gives the new file the name `target`, replacing in one step whatever file is there.
+void PlaceNewFile(TNewFile& file, const std::filesystem::path& target);
+// Closes the file; a new one not placed is removed. Never fails.
+void CloseNewFile(TNewFile& file) noexcept;
+// Makes the entries of `folder` durable (a file system that cannot sync a folder is no error).
+std::error_code SyncFolder(const std::filesystem::path& folder);
+
+// Test seams of SaveFile. The programs leave them at their defaults.
 struct TPendingFileSeams {
-    // Writes under a temporary name, as on a file system without unnamed files.
-    bool NamedOnly = false;
+    bool NamedOnly = false; // as on a file system without unnamed files
     // Runs just before the new file is created in `folder`; what it raises, the creation does.
     std::function<void(const std::filesystem::path& folder)> BeforeCreate;
     // Runs after each block of bytes has reached the file, with the total written so far.
     std::function<void(std::size_t written)> AfterWrite;
-    // Runs just before the file gets the target's name.
-    std::function<void()> BeforePlace;
-    // Runs when the file did not get the name because an entry was there.
-    std::function<void()> AfterPlaceRefused;
-    // Syncs a folder after a file got its name there; SyncFolder when unset.
+    std::function<void()> BeforePlace; // just before the file gets the target's name
+    // Sync the file before it gets its name and the folder after; FlushFile, SyncFolder if unset.
+    std::function<void(TNativeFile file)> SyncFile;
     std::function<std::error_code(const std::filesystem::path& folder)> SyncFolder;
 };
 TPendingFileSeams& PendingFileSeams();

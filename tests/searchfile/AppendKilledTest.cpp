@@ -6,7 +6,7 @@
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "TwoPlayers.h"
-#include "files/bkwNewFile.h"
+#include "files/bkwPendingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,7 @@ TEST_P(AppendKilled, LeavesTheOldFileWhole) {
     EXPECT_EQ(left.erase("scouts.pls"), 1u);
     // What else is there is at most the run's own temporary file, which the next write removes.
     for (const std::string& name : left)
-        EXPECT_TRUE(bkw::files::IsTemporaryName(name)) << name;
+        EXPECT_EQ(name, bkw::files::TemporaryName);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, AppendKilled,

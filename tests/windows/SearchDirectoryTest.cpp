@@ -7,7 +7,7 @@
 #include "WinHandle.h"
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
-#include "files/bkwNewFile.h"
+#include "files/bkwPendingFile.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
