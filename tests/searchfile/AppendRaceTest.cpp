@@ -75,20 +75,28 @@ protected:
     const bkw::TcmStaffs Staffs = bkwtest::NumberedStaffs(PlayersPerRun * (Runs + 1));
     const fs::path File = "search/scouts.pls";
 
-    // Starts `body(run)` for every run at once and waits for all.
-    static void AllAtOnce(int runs, const std::function<void(int)>& body) {
+    // Starts `body(run)` for every run at once and waits for all; returns what each said:
+    // "saved", or why not.
+    static std::vector<std::string> AllAtOnce(int runs, const std::function<bool(int)>& body) {
         std::atomic<bool> go{false};
+        std::vector<std::string> said(static_cast<std::size_t>(runs));
         std::vector<std::thread> threads;
         for (int run = 0; run < runs; ++run)
             threads.emplace_back([&, run] {
                 Slowed = true;
                 while (!go)
                     std::this_thread::yield();
-                body(run);
+                std::string& saved = said[static_cast<std::size_t>(run)];
+                try {
+                    saved = body(run) ? "saved" : "not saved";
+                } catch (const bkw::TFileError& error) {
+                    saved = error.what();
+                }
             });
         go = true;
         for (std::thread& thread : threads)
             thread.join();
+        return said;
     }
 
     bkw::TAppendResult Append(const bkw::TFoundStaff& found,
@@ -105,15 +113,14 @@ TEST_F(AppendRace, AppendsAtOnceKeepEveryRunsPlayers) {
         SCOPED_TRACE("round " + std::to_string(round));
         bkwtest::WriteFileBytes(File, bkw::BuildSearchFile(TSearchFileKind::skShortList,
                                                            {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, Staffs));
-        std::vector<std::optional<TAppendOutcome>> outcomes(Runs);
-        AllAtOnce(Runs, [&](int run) {
-            outcomes[static_cast<std::size_t>(run)] = Append(PlayersOfRun(run + 1), Agree).Outcome;
+        const std::vector<std::string> said = AllAtOnce(Runs, [&](int run) {
+            return Append(PlayersOfRun(run + 1), Agree).Outcome == TAppendOutcome::Written;
         });
         const std::vector<std::int32_t> entries = EntriesOf(File);
         EXPECT_EQ(entries.size(), 10 + PlayersPerRun * Runs);
         const std::set<std::int32_t> held(entries.begin(), entries.end());
         for (int run = 0; run < Runs; ++run) {
-            EXPECT_EQ(outcomes[static_cast<std::size_t>(run)], TAppendOutcome::Written);
+            EXPECT_EQ(said[static_cast<std::size_t>(run)], "saved");
             for (const std::int32_t player : PlayersOfRun(run + 1))
                 EXPECT_EQ(held.count(player), 1u) << "run " << run << ", player " << player;
         }
@@ -127,17 +134,13 @@ TEST_F(AppendRace, AnAppendAndAPlainWriteLeaveTheLastOnesFileBuiltOnTheOther) {
         SCOPED_TRACE("round " + std::to_string(round));
         bkwtest::WriteFileBytes(File,
                                 bkw::BuildSearchFile(TSearchFileKind::skShortList, {0, 1}, Staffs));
-        bool appended = false;
-        bool written = false;
-        AllAtOnce(2, [&](int run) {
-            if (run == 0) {
-                appended = Append(PlayersOfRun(1), Agree).Outcome == TAppendOutcome::Written;
-            } else {
-                written = bkw::WriteSearchFile(TSearchFileKind::skShortList, "scouts",
-                                               PlayersOfRun(2), Staffs, {Agree, {}});
-            }
+        const std::vector<std::string> said = AllAtOnce(2, [&](int run) {
+            if (run == 0)
+                return Append(PlayersOfRun(1), Agree).Outcome == TAppendOutcome::Written;
+            return bkw::WriteSearchFile(TSearchFileKind::skShortList, "scouts", PlayersOfRun(2),
+                                        Staffs, {Agree, {}});
         });
-        ASSERT_TRUE(appended && written);
+        ASSERT_EQ(said, (std::vector<std::string>{"saved", "saved"}));
         const std::vector<std::int32_t> entries = EntriesOf(File);
         std::vector<std::int32_t> writeThenAppend = PlayersOfRun(2);
         for (const std::int32_t player : PlayersOfRun(1))
@@ -151,20 +154,32 @@ TEST_F(AppendRace, AQuestionKeepsTheNextRunWaitingAndItBuildsOnTheAnswer) {
     bkwtest::WriteFileBytes(File, bkw::BuildSearchFile(TSearchFileKind::skShortList, {0}, Staffs));
     std::atomic<bool> asking{false};
     std::atomic<bool> otherStarted{false};
+    std::string firstSaid;
     std::thread first([&] {
-        Append(PlayersOfRun(1), [&](const std::string&) {
-            asking = true;
-            while (!otherStarted)
-                std::this_thread::yield();
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            return true;
-        });
+        try {
+            Append(PlayersOfRun(1), [&](const std::string&) {
+                asking = true;
+                while (!otherStarted)
+                    std::this_thread::yield();
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                return true;
+            });
+        } catch (const bkw::TFileError& error) {
+            firstSaid = error.what();
+        }
     });
     while (!asking)
         std::this_thread::yield();
     otherStarted = true;
-    EXPECT_EQ(Append(PlayersOfRun(2), Agree).Outcome, TAppendOutcome::Written);
+    std::string secondSaid;
+    try {
+        EXPECT_EQ(Append(PlayersOfRun(2), Agree).Outcome, TAppendOutcome::Written);
+    } catch (const bkw::TFileError& error) {
+        secondSaid = error.what();
+    }
     first.join();
+    EXPECT_EQ(secondSaid, "");
+    EXPECT_EQ(firstSaid, "");
 
     std::vector<std::int32_t> expected = {0};
     for (const int run : {1, 2})
