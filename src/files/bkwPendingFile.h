@@ -1,10 +1,8 @@
-// A search file's write. The folder's lock lets one run at a time write into a folder. The new
-// file takes the place of the old one only when complete, as a truncating write would, but
-// atomically: its bytes go where a truncating write would put them (through links, into the file
-// they lead to, whose mode, owner and group they keep), a file the user may not write is refused,
-// and the file is written unseen beside it, synced and renamed over it. Where that cannot keep
-// what a truncating write keeps (a folder that lets no new file in, owners the new file cannot
-// take), the old file is written over in place. The steps have one source per platform
+// A search file's write, one run at a time per folder (TFolderLock): the new file takes the old
+// one's place when complete, as a truncating write would, but atomically. Its bytes go where a
+// truncating write puts them (through links, keeping the file's mode, owner and group), a file the
+// user may not write is refused, and where the atomic way cannot keep what a truncating write
+// keeps, the old file is written over in place. The steps have one source per platform
 // (bkwPendingFile_posix.cpp, _win32.cpp); each raises std::system_error when it fails.
 #pragma once
 
@@ -26,13 +24,12 @@ inline constexpr std::chrono::seconds FolderLockWait{5};
 
 // Held from before a write looks at its path until its new file is in place, so that no run
 // builds on bytes another run is replacing. It leaves no file, needs no right to add one and ends
-// with its run, however that ends: flock() on the folder itself on POSIX; on Windows a mutex of
-// the session named after the folder's volume and file index, not its spelling.
+// with its run, however that ends.
 class TFolderLock {
 public:
-    // Waits up to FolderLockWait while another run holds the lock of `folder`, then raises
-    // OtherRunWriting; a folder that cannot be opened is the TWriteError of its reason. A file
-    // system without locks gives nothing to hold. The errors name `file`.
+    // Waits up to FolderLockWait while another run holds it, then raises OtherRunWriting; a
+    // folder that cannot be opened is the TWriteError of its reason, naming `file`. A file
+    // system without locks gives nothing to hold.
     TFolderLock(const std::filesystem::path& folder, const std::filesystem::path& file);
     ~TFolderLock();
     TFolderLock(const TFolderLock&) = delete;
@@ -47,23 +44,19 @@ inline TWriteError OtherRunWriting(const std::filesystem::path& folder,
     return WriteError("write", file, "another run is writing into the folder " + Quoted(folder));
 }
 
-// Writes `parts`, one after another, as the file at `target`, replacing whatever file is there;
-// the caller holds the folder's lock and the user's consent. Returns once the file at the name
-// holds exactly those bytes, durably: the bytes synced, then the folder's entry (a file written
-// in place keeps its entry). A failure or a kill leaves the old file whole, unless it is written
-// in place, and at most a file under TemporaryName, which the next write there removes. Raises
-// TWriteError, saying "replace" for an existing file and "create" otherwise.
+// Writes `parts` one after another as the file at `target`, replacing whatever file is there; the
+// caller holds the lock and the user's consent. Returns once the name holds exactly those bytes,
+// durably. A failure or a kill leaves the old file whole (unless written in place) and at most a
+// file under TemporaryName, which the next write removes. Raises TWriteError ("replace" for an
+// existing file, "create" otherwise).
 void SaveFile(const std::filesystem::path& target,
               std::span<const std::span<const std::uint8_t>> parts);
-
-// --- The steps ------------------------------------------------------------------------------
 
 // The system's handle of an open file: a descriptor on POSIX, a HANDLE on Windows.
 using TNativeFile = std::intptr_t;
 inline constexpr TNativeFile NoNativeFile = -1;
 
-// The new file's name until it takes the target's place: under the lock one run at a time makes
-// one, so one name serves, and what a killed run left is found there.
+// The new file's name until it takes the target's place: under the lock one name serves.
 inline constexpr char TemporaryName[] = ".bkw-write.tmp";
 
 // A new file open for writing, or the existing file itself, opened to be written over.
@@ -77,16 +70,15 @@ inline std::filesystem::path FolderOf(const std::filesystem::path& file) {
     return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
 }
 
-// A new file in `folder`: unnamed where the system has unnamed files, unless `named`; otherwise
-// under TemporaryName, once what a killed run left there is gone.
+// A new file in `folder`, unnamed where the system allows unless `named`; else TemporaryName,
+// once what a killed run left there is gone.
 TNewFile CreateNewFile(const std::filesystem::path& folder, bool named);
 // True for the errors of CreateNewFile that say the folder lets no new file in.
 bool RefusesNewFiles(const std::error_code& error);
-// The existing regular file, opened to be written over and emptied; a link or a special file put
-// at the name since the links were followed is refused.
+// The existing regular file, opened and emptied; a link or special file put there is refused.
 TNewFile OpenInPlace(const std::filesystem::path& file);
-// Gives the new file `old`'s mode, owner and group, or its group alone where only that is the
-// process's to give; false, with nothing changed, where it can have neither. Windows: true.
+// Gives the new file `old`'s mode, owner and group (or the group alone, where only that is the
+// process's to give); false, with nothing changed, where it can have neither. Windows: true.
 bool KeepOwnerAndMode(TNativeFile file, const TDestination& old);
 // Writes up to `size` bytes and returns how many went, at least one.
 std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size);
@@ -95,7 +87,7 @@ void FlushFile(TNativeFile file);
 void PlaceNewFile(TNewFile& file, const std::filesystem::path& target);
 // Closes the file; a new one not placed is removed. Never fails.
 void CloseNewFile(TNewFile& file) noexcept;
-// Makes the entries of `folder` durable (a file system that cannot sync a folder is no error).
+// Makes the entries of `folder` durable; a file system that cannot sync a folder is no error.
 std::error_code SyncFolder(const std::filesystem::path& folder);
 
 // Test seams of SaveFile. The programs leave them at their defaults.
