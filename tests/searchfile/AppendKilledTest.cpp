@@ -88,8 +88,8 @@ TEST_P(AppendKilled, TheNextAdditionBuildsOnTheOldFile) {
 
     const bkwtest::TCurrentDir inDir(Dir.Path());
     const bkw::TSearchFilePrompts agree{[](const std::string&) { return true; }, {}};
-    const bkw::TAppendResult result = bkw::AppendToSearchFile(bkw::TSearchFileKind::skShortList,
-                                                              "scouts", {1, 7}, Staffs, agree);
+    const bkw::TAppendResult result =
+        bkw::AppendToSearchFile(bkw::TSearchFileKind::skShortList, "scouts", {1, 7}, Staffs, agree);
     EXPECT_EQ(result.Outcome, bkw::TAppendOutcome::Written);
     EXPECT_EQ(bkwtest::ReadFileBytes(Target),
               bkw::BuildSearchFile(bkw::TSearchFileKind::skShortList, {5, 1, 7}, Staffs));
