@@ -2,7 +2,6 @@
 
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
-#include "files/bkwPendingFile.h"
 
 #include <algorithm>
 #include <array>

@@ -1,7 +1,7 @@
 // Player-search and shortlist files (.pls) in the game's own format.
 #pragma once
 
-#include "files/bkwPendingFile.h"
+#include "files/bkwFileCalls.h"
 #include "matching/bkwSearch.h"
 #include "savegame/bkwStaff.h"
 

@@ -3,7 +3,7 @@
 // why, and takes it at once when the holder ended without letting go. It leaves nothing behind.
 #include "SaveGameBuilder.h"
 #include "files/bkwFileError.h"
-#include "files/bkwPendingFile.h"
+#include "files/bkwFileCalls.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "TwoPlayers.h"
-#include "files/bkwPendingFile.h"
+#include "files/bkwFileCalls.h"
 
 #include <gtest/gtest.h>
 

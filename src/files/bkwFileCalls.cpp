@@ -1,4 +1,4 @@
-#include "files/bkwPendingFile.h"
+#include "files/bkwFileCalls.h"
 
 #include "files/bkwFileError.h"
 
@@ -10,7 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Bytes go to the file in blocks of this size.
 constexpr std::size_t WriteBlock = std::size_t{1} << 20;
 
 // Closes the file on every way out; a new file not placed is removed.
@@ -19,16 +18,15 @@ struct TOpenFile {
     ~TOpenFile() { CloseNewFile(File); }
 };
 
-// The new file in the destination's folder; the existing file itself where that folder lets no
-// new file in, or where the new file can take neither the old one's owner nor its group: so the
-// file stays its owner's, and whoever could read or write it still can.
+// The new file beside the destination; the old file itself where its folder lets no new file in,
+// or where the new one could take neither its owner nor its group (so whoever could use it can).
 TNewFile NewFileBeside(const TDestination& destination) {
     const bool replacing = destination.Kind == TEntryKind::File;
     TOpenFile file;
     try {
         if (PendingFileSeams().BeforeCreate)
-            PendingFileSeams().BeforeCreate(FolderOf(destination.File));
-        file.File = CreateNewFile(FolderOf(destination.File), PendingFileSeams().NamedOnly);
+            PendingFileSeams().BeforeCreate(destination.File.parent_path());
+        file.File = CreateNewFile(destination.File.parent_path(), PendingFileSeams().NamedOnly);
     } catch (const std::system_error& error) {
         if (!replacing || !RefusesNewFiles(error.code()))
             throw;
@@ -92,9 +90,8 @@ void SaveFile(const fs::path& target, std::span<const std::span<const std::uint8
     if (file.File.InPlace)
         return;
     CloseNewFile(file.File);
-    // Without this a crash could lose the new entry, and the old file with it: the rename is
-    // durable only once the folder is.
-    const fs::path folder = FolderOf(destination.File);
+    // The rename is durable only once the folder is: a crash could lose the entry, and both files.
+    const fs::path folder = destination.File.parent_path();
     if (const std::error_code error =
             seams.SyncFolder ? seams.SyncFolder(folder) : SyncFolder(folder))
         throw WriteError("write", target, error);
