@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 
 #include <fcntl.h>
@@ -28,22 +29,18 @@ std::error_code Win32Code(DWORD error) {
     throw std::system_error(Win32Code(error));
 }
 
-// A handle that closes itself.
-class THandle {
-public:
-    explicit THandle(HANDLE handle) : FHandle(handle) {}
-    ~THandle() {
-        if (IsOpen())
-            CloseHandle(FHandle);
+// A handle that closes itself; IsOpen tells whether the call that gave it succeeded.
+struct THandleCloser {
+    void operator()(HANDLE handle) const {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
     }
-    THandle(const THandle&) = delete;
-    THandle& operator=(const THandle&) = delete;
-    bool IsOpen() const { return FHandle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return FHandle; }
-
-private:
-    HANDLE FHandle;
 };
+using THandle = std::unique_ptr<void, THandleCloser>;
+
+bool IsOpen(const THandle& handle) {
+    return handle.get() != INVALID_HANDLE_VALUE;
+}
 
 std::u16string_view Utf16Of(const std::wstring& text) {
     return {reinterpret_cast<const char16_t*>(text.data()), text.size()};
@@ -55,9 +52,9 @@ std::filesystem::path FinalPath(const std::filesystem::path& path) {
                                    FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     std::wstring text(32768, L'\0');
     const DWORD length =
-        file.IsOpen() ? GetFinalPathNameByHandleW(file.Get(), text.data(), 32768, 0) : 0;
+        IsOpen(file) ? GetFinalPathNameByHandleW(file.get(), text.data(), 32768, 0) : 0;
     if (length == 0 || length >= text.size())
-        ThrowWin32(file.IsOpen() && length != 0 ? ERROR_FILENAME_EXCED_RANGE : GetLastError());
+        ThrowWin32(IsOpen(file) && length != 0 ? ERROR_FILENAME_EXCED_RANGE : GetLastError());
     text.resize(length);
     return text;
 }
@@ -67,7 +64,7 @@ std::wstring MutexName(const std::filesystem::path& folder) {
     const THandle opened(CreateFileW(folder.c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
                                      FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION identity{};
-    if (!opened.IsOpen() || !GetFileInformationByHandle(opened.Get(), &identity))
+    if (!IsOpen(opened) || !GetFileInformationByHandle(opened.get(), &identity))
         ThrowWin32(GetLastError());
     const std::uint64_t index =
         (std::uint64_t{identity.nFileIndexHigh} << 32) | identity.nFileIndexLow;
@@ -217,7 +214,7 @@ std::error_code WriteAccess(const std::filesystem::path& file) {
         return Win32Code(ERROR_ACCESS_DENIED);
     const THandle probe(CreateFileW(file.c_str(), GENERIC_WRITE, ShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-    const DWORD error = probe.IsOpen() ? ERROR_SUCCESS : GetLastError();
+    const DWORD error = IsOpen(probe) ? ERROR_SUCCESS : GetLastError();
     // Held by another program at the moment says nothing about the right to write it: the
     // replacement waits for it (PlaceNewFile).
     if (error == ERROR_SUCCESS || error == ERROR_SHARING_VIOLATION)
@@ -328,9 +325,9 @@ void CloseNewFile(TNewFile& file) noexcept {
 std::error_code SyncFolder(const std::filesystem::path& folder) {
     const THandle handle(CreateFileW(folder.c_str(), GENERIC_WRITE, ShareAll, nullptr,
                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.IsOpen())
+    if (!IsOpen(handle))
         return Win32Code(GetLastError());
-    const DWORD error = FlushFileBuffers(handle.Get()) ? ERROR_SUCCESS : GetLastError();
+    const DWORD error = FlushFileBuffers(handle.get()) ? ERROR_SUCCESS : GetLastError();
     // A file system that cannot flush a folder.
     const bool synced =
         error == ERROR_SUCCESS || error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED;

@@ -2,8 +2,8 @@
 // waits takes it once the holder lets go, gives up after the bound with the sentence that says
 // why, and takes it at once when the holder ended without letting go. It leaves nothing behind.
 #include "SaveGameBuilder.h"
-#include "files/bkwFileError.h"
 #include "files/bkwFileCalls.h"
+#include "files/bkwFileError.h"
 
 #include <gtest/gtest.h>
 
