@@ -59,5 +59,8 @@ while IFS= read -r -d '' exe; do
     checked=$((checked + 1))
 done < <(find "$BUILD" \( -path "$BUILD/googletest" -o -path "$BUILD/$BKW_WIN_TESTS_PREFIX" \) -prune \
     -o -name '*.exe' -print0)
-[ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"
+# The window program, where it was asked for: by name, or by building everything.
+if [ $# -eq 0 ] || [[ " $* " == *" bkw0001 "* ]]; then
+    [ -x "$BUILD/src/app/bkw0001.exe" ] || fail "bkw0001.exe was not built"
+fi
 say "$checked Windows programs built in $BUILD, importing only Windows' own DLLs"

@@ -15,6 +15,8 @@ windows_stage
 
 need_packages "${BKW_WINDOWS_TEST_PACKAGES[@]}"
 export ROOT JOBS
+# One target alone first, as a developer builds it: only what it names must be there.
+bash "$ROOT/scripts/windows-build.sh" bkw-search
 bash "$ROOT/scripts/windows-build.sh"
 lap "cross build done"
 

@@ -1,12 +1,18 @@
 // The system's file calls, written once per platform: bkwFileCalls_posix.cpp and
-// bkwFileCalls_win32.cpp, one of which CMakeLists.txt builds. Paths from text and as text, the
-// system's error texts and name rules, the savegame's look-up, open, seek and length, and where a
-// write to a path goes and what is there. The new file itself is bkwNewFile.h.
+// bkwFileCalls_win32.cpp, one of which CMakeLists.txt builds. Paths, error texts and name rules,
+// the savegame's open, seek and length, and a search file's write: where it goes, the folder's
+// lock and a new file's steps (which raise std::system_error), put together by SaveFile.
 #pragma once
 
+#include "files/bkwFileError.h"
+
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -51,30 +57,29 @@ std::FILE* OpenForReading(const std::filesystem::path& path, std::string_view ex
 
 bool SeekTo(std::FILE* file, std::int64_t offset);
 
+// Positions the file at its end and returns that offset; -1 when it cannot be positioned.
+std::int64_t SeekToEnd(std::FILE* file);
+
 // The file's length, leaving it positioned at its start; -1 when it cannot be positioned.
-std::int64_t Length(std::FILE* file);
+inline std::int64_t Length(std::FILE* file) {
+    const std::int64_t end = SeekToEnd(file);
+    return end >= 0 && SeekTo(file, 0) ? end : -1;
+}
 
 // --- Where a write goes -----------------------------------------------------------------------
-// Each call raises std::system_error with the system's error when it fails.
 
 // What a directory entry is. Link only where the links are not followed (EntryAt).
 enum class TEntryKind { Missing, File, Folder, Link, Special };
 
-// Who owns a file, where files have owners that the system gives them (POSIX): a new file gets
-// the user and group of the process that makes it, a truncating write leaves them alone.
-struct TOwnership {
-    bool Known = false; // false on Windows, whose files have access lists instead
-    std::uint32_t User = 0;
-    std::uint32_t Group = 0;
-};
-
-// What a write to a path writes: the file its links lead to, which may not exist yet.
+// What a write to a path writes: the file its links lead to, which may not exist yet, and on
+// POSIX its mode, user and group, which a truncating write keeps (Windows has access lists).
 struct TDestination {
     std::filesystem::path File;
     TEntryKind Kind = TEntryKind::Missing;
     const char* What = ""; // for Special: "a FIFO", ...
-    std::filesystem::perms Permissions = std::filesystem::perms::unknown; // of File, on POSIX
-    TOwnership Owner;                                                     // of File, on POSIX
+    std::filesystem::perms Permissions = std::filesystem::perms::unknown;
+    std::uint32_t User = 0;
+    std::uint32_t Group = 0;
 };
 
 // Follows the links at `path` to the entry a truncating write would write (a link whose target
@@ -86,9 +91,93 @@ TEntryKind EntryAt(const std::filesystem::path& path);
 
 // The current folder's path. A folder that has been removed while it was current is an error that
 // IsMissingFile takes for a missing file.
-std::filesystem::path CurrentFolder();
+inline std::filesystem::path CurrentFolder() {
+    return std::filesystem::current_path();
+}
 
 // Why the user may not write the existing file `file`, or nothing when he may.
 std::error_code WriteAccess(const std::filesystem::path& file);
+
+// --- The write: the folder's lock, the steps of a new file, and SaveFile --------------------
+
+// How long a run waits for another run's write, or for the question that run is asking.
+inline constexpr std::chrono::seconds FolderLockWait{5};
+
+// Held from before a write looks at its path until its new file is in place, so that no run
+// builds on bytes another run is replacing: no file, no right to add one, gone with its run.
+class TFolderLock {
+public:
+    // Waits up to FolderLockWait for another run, then raises OtherRunWriting; a folder that
+    // cannot be opened is the TWriteError naming `file`. No locks in the file system: none held.
+    TFolderLock(const std::filesystem::path& folder, const std::filesystem::path& file);
+    ~TFolderLock();
+    TFolderLock(const TFolderLock&) = delete;
+    TFolderLock& operator=(const TFolderLock&) = delete;
+
+private:
+    std::intptr_t FHandle; // the folder's descriptor on POSIX, the mutex on Windows
+};
+
+inline TWriteError OtherRunWriting(const std::filesystem::path& folder,
+                                   const std::filesystem::path& file) {
+    return WriteError("write", file, "another run is writing into the folder " + Quoted(folder));
+}
+
+// The system's handle of an open file: a descriptor on POSIX, a HANDLE on Windows.
+using TNativeFile = std::intptr_t;
+inline constexpr TNativeFile NoNativeFile = -1;
+
+// The new file's name until it takes the target's place: under the lock one name serves.
+inline constexpr char TemporaryName[] = ".bkw-write.tmp";
+
+// A new file open for writing, or the existing file itself, opened to be written over.
+struct TNewFile {
+    TNativeFile File = NoNativeFile;
+    std::filesystem::path Temporary; // its name; empty while it has none (Linux's O_TMPFILE)
+    bool InPlace = false;            // the existing file, which keeps its name
+};
+
+// A new file in `folder`, unnamed where the system allows unless `named`; else TemporaryName,
+// once what a killed run left there is gone.
+TNewFile CreateNewFile(const std::filesystem::path& folder, bool named);
+// True for the errors of CreateNewFile that say the folder lets no new file in.
+bool RefusesNewFiles(const std::error_code& error);
+// The existing regular file, opened and emptied; a link or special file put there is refused.
+TNewFile OpenInPlace(const std::filesystem::path& file);
+// Gives the new file `old`'s mode, owner and group (or the group alone, where only that is the
+// process's to give); false, with nothing changed, where it can have neither. Windows: true.
+bool KeepOwnerAndMode(TNativeFile file, const TDestination& old);
+// Writes up to `size` bytes and returns how many went, at least one.
+std::size_t WriteSome(TNativeFile file, const std::uint8_t* data, std::size_t size);
+void FlushFile(TNativeFile file);
+// Gives the new file the name `target`, replacing in one step whatever file is there.
+void PlaceNewFile(TNewFile& file, const std::filesystem::path& target);
+// Closes the file; a new one not placed is removed. Never fails.
+void CloseNewFile(TNewFile& file) noexcept;
+// Makes the entries of `folder` durable; a file system that cannot sync a folder is no error.
+std::error_code SyncFolder(const std::filesystem::path& folder);
+
+// Writes `parts` one after another as the file at `target`, as a truncating write would but
+// atomically: through links, keeping mode, owner and group, refusing a file the user may not
+// write, written unseen beside it and renamed over it; in place where that cannot keep all this.
+// The caller holds the lock and the user's consent. Returns once the name durably holds exactly
+// those bytes; a failure or kill leaves the old file whole (unless written in place) and at most
+// a file under TemporaryName, which the next write removes. Raises TWriteError.
+void SaveFile(const std::filesystem::path& target,
+              std::span<const std::span<const std::uint8_t>> parts);
+
+// Test seams of SaveFile. The programs leave them at their defaults.
+struct TPendingFileSeams {
+    bool NamedOnly = false; // as on a file system without unnamed files
+    // Runs just before the new file is created in `folder`; what it raises, the creation does.
+    std::function<void(const std::filesystem::path& folder)> BeforeCreate;
+    // Runs after each block of bytes has reached the file, with the total written so far.
+    std::function<void(std::size_t written)> AfterWrite;
+    std::function<void()> BeforePlace; // just before the file gets the target's name
+    // Sync the file before it gets its name and the folder after; FlushFile, SyncFolder if unset.
+    std::function<void(TNativeFile file)> SyncFile;
+    std::function<std::error_code(const std::filesystem::path& folder)> SyncFolder;
+};
+TPendingFileSeams& PendingFileSeams();
 
 } // namespace bkw::files

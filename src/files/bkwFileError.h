@@ -66,4 +66,15 @@ TWriteError WriteError(std::string_view action, const std::filesystem::path& fil
                        const std::error_code& error);
 TMemoryError MemoryError(const std::filesystem::path& file, const std::string& problem);
 
+// Runs `step`; a std::system_error it raises becomes the TWriteError of `action` on `file`.
+template <typename TStep>
+auto AsWriteError(std::string_view action, const std::filesystem::path& file, TStep&& step)
+    -> decltype(step()) {
+    try {
+        return step();
+    } catch (const std::system_error& error) {
+        throw WriteError(action, file, error.code());
+    }
+}
+
 } // namespace bkw

@@ -2,22 +2,28 @@
 
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
-#include "files/bkwPendingFile.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 #include <string_view>
 #include <system_error>
 
 namespace bkw {
 namespace {
 
+// The head after the type byte: the title and the author, each its text and then zero bytes to
+// its width, and the fixed bytes before the count.
 constexpr char Title[] = "Player Search";
+constexpr std::size_t TitleOffset = SearchFileTypeOffset + 1;
 constexpr std::size_t TitleWidth = 101;
 constexpr char Author[] = "Tamblewick";
+constexpr std::size_t AuthorOffset = TitleOffset + TitleWidth;
 constexpr std::size_t AuthorWidth = 252;
 constexpr std::array<std::uint8_t, 8> FixedBytes = {0x44, 0x83, 0x01, 0x00, 0xF4, 0x01, 0x00, 0x00};
+constexpr std::size_t FixedOffset = AuthorOffset + AuthorWidth;
+static_assert(FixedOffset + FixedBytes.size() == SearchFileCountOffset);
 
 constexpr std::array<std::uint8_t, SearchFileTrailerSize> Trailer = {
     0x81, 0x00, 0x14, 0x94, 0x84, 0xA8, 0xAA, 0x44, 0x10, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
@@ -34,17 +40,6 @@ constexpr std::array<std::uint8_t, SearchFileTrailerSize> Trailer = {
     0x00, 0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0xF2, 0xFF, 0xFF, 0xF2,
 };
 
-void AppendText(std::vector<std::uint8_t>& out, const char* text, std::size_t width) {
-    const std::size_t length = std::strlen(text);
-    out.insert(out.end(), text, text + length);
-    out.insert(out.end(), width - length, 0);
-}
-
-void AppendU32(std::vector<std::uint8_t>& out, std::uint32_t value) {
-    for (int shift = 0; shift < 32; shift += 8)
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-}
-
 // Where each slice of the identity stands in an entry: identity bytes 4-15 first, then 0-3, then
 // 16-23.
 struct TIdentitySlice {
@@ -54,17 +49,21 @@ struct TIdentitySlice {
 };
 constexpr std::array<TIdentitySlice, 3> EntrySlices = {{{4, 0, 12}, {0, 12, 4}, {16, 16, 8}}};
 
-// The signature, the type byte, the title, the author and the fixed bytes.
-void AppendHead(std::vector<std::uint8_t>& out, TSearchFileKind kind) {
-    out.insert(out.end(), SearchFileSignature.begin(), SearchFileSignature.end());
-    out.push_back(SearchFileTypeByte(kind));
-    AppendText(out, Title, TitleWidth);
-    AppendText(out, Author, AuthorWidth);
-    out.insert(out.end(), FixedBytes.begin(), FixedBytes.end());
-}
+using TCountBytes = std::array<std::uint8_t, 4>;
 
-void AppendEntry(std::vector<std::uint8_t>& out, const TSearchFileEntry& entry) {
-    out.insert(out.end(), entry.begin(), entry.end());
+// The parts of the bytes of `content`, in order: its head, the count of its entries, which
+// `count` holds, the entries, its closing block.
+std::array<std::span<const std::uint8_t>, 4> PartsOf(const TSearchFileContent& content,
+                                                     TCountBytes& count) {
+    const auto entries = static_cast<std::uint32_t>(content.Entries.size());
+    for (std::size_t i = 0; i < count.size(); ++i)
+        count[i] = static_cast<std::uint8_t>(entries >> (8 * i));
+    // The entries are plain byte blocks, one after another.
+    static_assert(sizeof(TSearchFileEntry) == SearchFileEntrySize);
+    const std::span<const std::uint8_t> entryBytes(
+        reinterpret_cast<const std::uint8_t*>(content.Entries.data()),
+        content.Entries.size() * SearchFileEntrySize);
+    return {content.Head, count, entryBytes, content.Closing};
 }
 
 namespace fs = std::filesystem;
@@ -75,16 +74,6 @@ std::string ShownName(const fs::path& name) {
     for (const char c : files::PathText(name))
         shown += c == '\0' ? std::string("\\0") : std::string(1, c);
     return shown;
-}
-
-// Runs a look-up of the file layer; a system error it raises becomes the TWriteError of creating
-// `target`.
-template <typename TLookUp> auto LookedUp(const fs::path& target, TLookUp&& lookUp) {
-    try {
-        return lookUp();
-    } catch (const std::system_error& error) {
-        throw WriteError("create", target, error.code());
-    }
 }
 
 // Where "search" should be, for the messages: in the current folder, named.
@@ -101,8 +90,8 @@ std::string InTheCurrentFolder(const fs::path& target) {
 
 // Raises the error for a "search" that is missing or is not a folder.
 void CheckSearchDirectory(const fs::path& target) {
-    const files::TEntryKind folder =
-        LookedUp(target, [&] { return files::FollowLinks(target.parent_path()).Kind; });
+    const files::TEntryKind folder = AsWriteError(
+        "create", target, [&] { return files::FollowLinks(target.parent_path()).Kind; });
     if (folder == files::TEntryKind::Folder)
         return;
     const std::string where = InTheCurrentFolder(target);
@@ -114,7 +103,7 @@ void CheckSearchDirectory(const fs::path& target) {
 // True when a directory entry of any kind is at `target`, a dangling or looping link too: the
 // user must agree before it is replaced. A folder is refused.
 bool EntryExists(const fs::path& target) {
-    switch (LookedUp(target, [&] { return files::EntryAt(target); })) {
+    switch (AsWriteError("create", target, [&] { return files::EntryAt(target); })) {
     case files::TEntryKind::Missing:
         return false;
     case files::TEntryKind::Folder:
@@ -124,9 +113,13 @@ bool EntryExists(const fs::path& target) {
     }
 }
 
-// How often the file is written afresh when an entry appears at the path and is gone again by
-// the time it is looked at: past that, the question.
-constexpr int PlaceAttempts = 2;
+// The search file's path, once its name and its folder are checked.
+fs::path CheckedPath(const fs::path& name) {
+    CheckSearchFileName(name);
+    fs::path path = SearchFilePath(name);
+    CheckSearchDirectory(path);
+    return path;
+}
 
 } // namespace
 
@@ -160,35 +153,39 @@ TSearchFileKind TSearchFileContent::Kind() const {
 }
 
 TSearchFileContent NewSearchFileContent(TSearchFileKind kind) {
-    std::vector<std::uint8_t> head;
-    AppendHead(head, kind);
     TSearchFileContent content;
-    std::copy(head.begin(), head.end(), content.Head.begin());
+    const auto head = content.Head.begin();
+    std::copy(SearchFileSignature.begin(), SearchFileSignature.end(), head);
+    head[SearchFileTypeOffset] = SearchFileTypeByte(kind);
+    std::copy_n(Title, std::strlen(Title), head + TitleOffset);
+    std::copy_n(Author, std::strlen(Author), head + AuthorOffset);
+    std::copy(FixedBytes.begin(), FixedBytes.end(), head + FixedOffset);
     content.Closing = Trailer;
     return content;
 }
 
+TSearchFileContent SearchFileFor(TSearchFileKind kind, const TFoundStaff& foundStaff,
+                                 const TcmStaffs& staffs) {
+    TSearchFileContent content = NewSearchFileContent(kind);
+    content.Entries.reserve(foundStaff.size());
+    for (const std::int32_t position : foundStaff)
+        content.Entries.push_back(
+            EntryFor(staffs.StaffItems.at(static_cast<std::size_t>(position))));
+    return content;
+}
+
 std::vector<std::uint8_t> SearchFileBytes(const TSearchFileContent& content) {
+    TCountBytes count;
     std::vector<std::uint8_t> out;
     out.reserve(SearchFileSize(content.Entries.size()));
-    out.insert(out.end(), content.Head.begin(), content.Head.end());
-    AppendU32(out, static_cast<std::uint32_t>(content.Entries.size()));
-    for (const TSearchFileEntry& entry : content.Entries)
-        AppendEntry(out, entry);
-    out.insert(out.end(), content.Closing.begin(), content.Closing.end());
+    for (const std::span<const std::uint8_t> part : PartsOf(content, count))
+        out.insert(out.end(), part.begin(), part.end());
     return out;
 }
 
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
                                           const TcmStaffs& staffs) {
-    std::vector<std::uint8_t> out;
-    out.reserve(SearchFileSize(foundStaff.size()));
-    AppendHead(out, kind);
-    AppendU32(out, static_cast<std::uint32_t>(foundStaff.size()));
-    for (const std::int32_t position : foundStaff)
-        AppendEntry(out, EntryFor(staffs.StaffItems.at(static_cast<std::size_t>(position))));
-    out.insert(out.end(), Trailer.begin(), Trailer.end());
-    return out;
+    return SearchFileBytes(SearchFileFor(kind, foundStaff, staffs));
 }
 
 std::filesystem::path SearchFilePath(const std::filesystem::path& name) {
@@ -211,41 +208,29 @@ std::string OverwriteQuestion(const std::filesystem::path& name) {
     return SearchFileDisplayName(name) + " exists. Overwrite?";
 }
 
-bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
-                     const std::string& question, const TSearchFilePrompts& prompts) {
-    CheckSearchFileName(name);
+bool Agreed(const TSearchFilePrompts& prompts, const std::string& question) {
+    return prompts.Confirm && prompts.Confirm(question);
+}
 
-    const fs::path path = SearchFilePath(name);
-    CheckSearchDirectory(path);
-    const auto agreed = [&] { return prompts.Confirm && prompts.Confirm(question); };
-    bool replace = EntryExists(path);
-    if (replace && !agreed())
-        return false;
+TSearchFileWrite::TSearchFileWrite(const fs::path& name)
+    : FPath(CheckedPath(name)), FLock(FPath.parent_path(), FPath), FEntryThere(EntryExists(FPath)) {
+}
 
-    for (int attempt = 1;; ++attempt) {
-        files::TPendingFile file(path, replace);
-        file.Write(bytes.data(), bytes.size());
-        if (file.Place())
-            break;
-        // An entry appeared at the path since it was looked at, and the user has not agreed
-        // to replace it: ask now. A folder is refused; an entry gone again gets another try,
-        // up to the bound. Once the user agrees, the file replaces whatever is there.
-        if (EntryExists(path) || attempt == PlaceAttempts) {
-            if (!agreed())
-                return false;
-            replace = true;
-        }
-    }
-    return true;
+void TSearchFileWrite::Place(const TSearchFileContent& content) const {
+    TCountBytes count;
+    const auto parts = PartsOf(content, count);
+    files::SaveFile(FPath, parts);
 }
 
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                      const TSearchFilePrompts& prompts) {
     CheckSearchFileName(name);
-    if (!PlaceSearchFile(name, BuildSearchFile(kind, foundStaff, staffs), OverwriteQuestion(name),
-                         prompts))
+    const TSearchFileContent content = SearchFileFor(kind, foundStaff, staffs);
+    const TSearchFileWrite write(name);
+    if (write.EntryThere() && !Agreed(prompts, OverwriteQuestion(name)))
         return false;
+    write.Place(content);
     if (prompts.Inform)
         prompts.Inform(SearchFileDisplayName(name) + " saved." + std::to_string(foundStaff.size()) +
                        " player(s) found.");

@@ -1,6 +1,7 @@
 // Player-search and shortlist files (.pls) in the game's own format.
 #pragma once
 
+#include "files/bkwFileCalls.h"
 #include "matching/bkwSearch.h"
 #include "savegame/bkwStaff.h"
 
@@ -58,11 +59,15 @@ struct TSearchFileContent {
 // A file of `kind` without entries, with this program's fixed parts.
 TSearchFileContent NewSearchFileContent(TSearchFileKind kind);
 
+// The file of `kind` for the staff positions in `foundStaff`, in their order.
+TSearchFileContent SearchFileFor(TSearchFileKind kind, const TFoundStaff& foundStaff,
+                                 const TcmStaffs& staffs);
+
 // The bytes of `content`: its head, the count of its entries, the entries, its closing block.
 // The caller keeps the entries within SearchFileMaxEntries.
 std::vector<std::uint8_t> SearchFileBytes(const TSearchFileContent& content);
 
-// The complete bytes of a search file for the staff positions in `foundStaff`.
+// The bytes of the file WriteSearchFile writes: SearchFileBytes of SearchFileFor.
 std::vector<std::uint8_t> BuildSearchFile(TSearchFileKind kind, const TFoundStaff& foundStaff,
                                           const TcmStaffs& staffs);
 
@@ -84,19 +89,40 @@ std::string SearchFileDisplayName(const std::filesystem::path& name);
 // "Brackwell <name>.pls exists. Overwrite?", asked before a search file replaces an entry.
 std::string OverwriteQuestion(const std::filesystem::path& name);
 
-// Writes `bytes` as the search file named `name` into ./search/, as WriteSearchFile below says,
-// asking `question` before it replaces any directory entry at the path. Returns false when the
-// user declined. Raises TWriteError on any failure.
-bool PlaceSearchFile(const std::filesystem::path& name, const std::vector<std::uint8_t>& bytes,
-                     const std::string& question, const TSearchFilePrompts& prompts);
+// True when the user agreed to `question` (no Confirm: no).
+bool Agreed(const TSearchFilePrompts& prompts, const std::string& question);
+
+// A write of the search file `name` into ./search/ under way. Once the name and the folder are
+// checked it holds the folder's lock (files::TFolderLock) from before the path is looked at until
+// it goes, so that no other run of ours writes into the folder meanwhile, and then looks at the
+// path. Raises TWriteError when the name is not a plain file name, the folder is missing or
+// another run holds its lock too long, or a folder is at the path.
+class TSearchFileWrite {
+public:
+    explicit TSearchFileWrite(const std::filesystem::path& name);
+
+    const std::filesystem::path& Path() const { return FPath; }
+    // True when a directory entry of any kind was at the path, a dangling or looping link too:
+    // the user must agree before it is replaced.
+    bool EntryThere() const { return FEntryThere; }
+
+    // Writes `content` at the path, as WriteSearchFile below says; the entry there goes. Raises
+    // TWriteError on any failure.
+    void Place(const TSearchFileContent& content) const;
+
+private:
+    std::filesystem::path FPath;
+    files::TFolderLock FLock;
+    bool FEntryThere;
+};
 
 // Writes the search file named `name` into ./search/, asking before it replaces any directory
-// entry at its path (a folder there is an error). The bytes go where a truncating write would put
-// them, atomically where the system allows (files::TPendingFile): through a link into the file it
-// leads to, which keeps its permission bits, owner and group; an existing file the user may not
-// write is refused. The file is written unseen and given its name only when complete; an entry
-// that appears at the path meanwhile is not replaced unless the user agrees then. Returns false
-// when the user declined to overwrite. Raises TWriteError on any failure. The messages are UTF-8.
+// entry at its path (a folder there is an error), under the folder's lock (TSearchFileWrite). The
+// bytes go where a truncating write would put them, atomically where the system allows
+// (files::SaveFile): through a link into the file it leads to, which keeps its permission bits,
+// owner and group; an existing file the user may not write is refused. The file is written
+// unseen and given its name only when complete. Returns false when the user declined to
+// overwrite. Raises TWriteError on any failure. The messages are UTF-8.
 bool WriteSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                      const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                      const TSearchFilePrompts& prompts);

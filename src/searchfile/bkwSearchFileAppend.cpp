@@ -56,6 +56,18 @@ std::optional<TSearchFileContent> ExistingFile(const fs::path& path) {
     return ReadSearchFile(path);
 }
 
+// True when the file at `path` is still the one that `content` was read from, before entries
+// were added after its first `read`; or still none, when there was none.
+bool StillAsRead(const fs::path& path, bool wasThere, const TSearchFileContent& content,
+                 std::size_t read) {
+    const std::optional<TSearchFileContent> now = ExistingFile(path);
+    if (!now || !wasThere)
+        return !now && !wasThere;
+    return now->Head == content.Head && now->Closing == content.Closing &&
+           now->Entries.size() == read &&
+           std::equal(now->Entries.begin(), now->Entries.end(), content.Entries.begin());
+}
+
 std::string CountText(const TAppendCount& count) {
     return std::to_string(count.Added) + " player(s) added, " + std::to_string(count.AlreadyThere) +
            " already in it.";
@@ -87,8 +99,10 @@ TAppendResult AppendToSearchFile(TSearchFileKind kind, const fs::path& name,
                                  const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                                  const TSearchFilePrompts& prompts) {
     CheckSearchFileName(name);
-    const fs::path path = SearchFilePath(name);
-    std::optional<TSearchFileContent> existing = ExistingFile(path);
+    // Held from before the file is read until the new one is in place: no run of ours changes
+    // the file in between.
+    const TSearchFileWrite write(name);
+    std::optional<TSearchFileContent> existing = ExistingFile(write.Path());
 
     TAppendResult result;
     result.FileKind = existing ? existing->Kind() : kind;
@@ -96,8 +110,11 @@ TAppendResult AppendToSearchFile(TSearchFileKind kind, const fs::path& name,
         result.Outcome = TAppendOutcome::KindDiffers;
         return result;
     }
+    const bool wasThere = existing.has_value();
+    const std::size_t read = wasThere ? existing->Entries.size() : 0;
     TSearchFileContent content = existing ? std::move(*existing) : NewSearchFileContent(kind);
-    result.Count = AddMatches(content, foundStaff, staffs, path);
+    existing.reset();
+    result.Count = AddMatches(content, foundStaff, staffs, write.Path());
 
     const std::string shown = SearchFileDisplayName(name);
     if (result.Count.Added == 0) {
@@ -106,14 +123,20 @@ TAppendResult AppendToSearchFile(TSearchFileKind kind, const fs::path& name,
             prompts.Inform(shown + " unchanged. " + CountText(result.Count));
         return result;
     }
-    // A file that was not there when it was looked for is one this run did not read: one that
-    // appears meanwhile would be replaced, and the question says so.
+    // An entry that is no file this run read (a link to nothing) is replaced, and the question
+    // says so.
     const std::string question =
-        existing
+        wasThere
             ? shown + " exists. Add " + std::to_string(result.Count.Added) + " player(s) to it?"
             : OverwriteQuestion(name);
-    if (!PlaceSearchFile(name, SearchFileBytes(content), question, prompts))
+    if (write.EntryThere() && !Agreed(prompts, question))
         return result;
+    // Another program, which does not take the lock, may have changed the file while the
+    // question was open: what this run built on would then replace what is there now.
+    if (!StillAsRead(write.Path(), wasThere, content, read))
+        throw WriteError("write", write.Path(),
+                         "another program changed it after it was read, so nothing was added");
+    write.Place(content);
     result.Outcome = TAppendOutcome::Written;
     if (prompts.Inform)
         prompts.Inform(shown + " saved. " + CountText(result.Count));

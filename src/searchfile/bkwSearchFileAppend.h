@@ -42,15 +42,17 @@ struct TAppendResult {
     TAppendCount Count;
 };
 
-// Adds the players of `foundStaff` to the search file `name` in ./search/ (AddMatches). The
-// file's kind, head and closing block stay as they are; a file of another kind than `kind` is
-// left alone. A missing file is made as WriteSearchFile makes it, of `kind`. The new bytes go
-// through PlaceSearchFile, which asks before an existing file is changed: "Brackwell <name>.pls
-// exists. Add N player(s) to it?" (a file that appears meanwhile gets WriteSearchFile's question).
-// Then the message is "Brackwell <name>.pls saved. N player(s) added, M already in it.", or, when
-// nothing is new, "Brackwell <name>.pls unchanged. 0 player(s) added, M already in it.". Raises
-// TWriteError when the file cannot be written, and ReadSearchFile's errors when the file there
-// cannot be read.
+// Adds the players of `foundStaff` to the search file `name` in ./search/ (AddMatches), under
+// the folder's lock, which it takes before it reads the file (TSearchFileWrite). The file's kind,
+// head and closing block stay as they are; a file of another kind than `kind` is left alone. A
+// missing file is made of `kind`, with the players once each. Before an existing file is changed
+// it asks "Brackwell <name>.pls exists. Add N player(s) to it?" (WriteSearchFile's question for
+// an entry that is no file it read, a link to nothing). The new file is written as
+// WriteSearchFile writes it, and only when the file at the path is still the one read: one that
+// another program changed meanwhile is the TWriteError, and stays. Then the message is
+// "Brackwell <name>.pls saved. N player(s) added, M already in it.", or, when nothing is new,
+// "Brackwell <name>.pls unchanged. 0 player(s) added, M already in it.". Raises TWriteError when
+// the file cannot be written, and ReadSearchFile's errors when the file there cannot be read.
 TAppendResult AppendToSearchFile(TSearchFileKind kind, const std::filesystem::path& name,
                                  const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                                  const TSearchFilePrompts& prompts);

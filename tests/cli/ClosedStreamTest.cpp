@@ -1,7 +1,6 @@
-// bkw-search started with standard error closed, on a terminal, while another run makes the file
-// it writes: the question has nowhere to go. It must never end up in the search file, as it would
-// if the new file took descriptor 2.
-#include "PendingFileSeams.h"
+// bkw-search started with standard error closed, on a terminal, over a file that another run
+// made: the question has nowhere to go. It must never end up in a file, as it would if a file the
+// program opens took descriptor 2.
 #include "SaveGameBuilder.h"
 #include "cli/bkwSearchCommand.h"
 #include "files/bkwProcess.h"
@@ -28,11 +27,6 @@ const std::vector<std::uint8_t> OtherRunsBytes = {'o', 't', 'h', 'e', 'r'};
     fs::current_path(dir);
     close(STDERR_FILENO);
     bkw::files::PrepareProcess();
-    bkwtest::TPendingFileSeamsScope seams(bkwtest::TNewFile::UnnamedWhereAvailable);
-    seams.Seams().BeforePlace = [] {
-        if (!fs::exists("search/keep.pls"))
-            bkwtest::WriteFileBytes("search/keep.pls", OtherRunsBytes);
-    };
     std::istringstream terminal("y\n");
     std::_Exit(bkw::cli::RunProgram({"game.sav", "--name", "keep"}, terminal, true));
 }
@@ -40,6 +34,7 @@ const std::vector<std::uint8_t> OtherRunsBytes = {'o', 't', 'h', 'e', 'r'};
 TEST(ClosedStandardError, KeepsTheQuestionOutOfTheSearchFile) {
     bkwtest::TTempDir dir;
     bkwtest::WriteOnePlayerGame(dir.Path());
+    bkwtest::WriteFileBytes(dir / "search" / "keep.pls", OtherRunsBytes);
 
     // The question cannot be shown, so it is not answered: the other run's file stays, and the
     // failed write to standard error is the exit status.

@@ -1,6 +1,6 @@
 // bkw-search as the real program, under what only a separate process can have: a file-size
-// limit (ulimit -f) with SIGXFSZ at its default action, an address-space limit (ulimit -v), and
-// standard streams that are closed, full or a broken pipe.
+// limit (ulimit -f) with SIGXFSZ at its default action, an address-space limit (ulimit -v),
+// standard streams that are closed, full or a broken pipe, and other runs at the same time.
 #include "ChildProcess.h"
 #include "PendingFileSeams.h"
 #include "SanitizerBuild.h"
@@ -14,6 +14,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -317,5 +318,92 @@ INSTANTIATE_TEST_SUITE_P(
                       TLocaleCase{"EmptyIsUnset", {"LC_ALL=", "LC_CTYPE=C.UTF-8"}, "T\u00F6raburg"},
                       TLocaleCase{"NoLocale", {}, "T\\xf6raburg"}),
     [](const auto& test) { return std::string(test.param.Label); });
+
+// --- Runs at the same time ----------------------------------------------------------------
+
+// Four runs add the players of four nations to one shortlist at once, as often as Rounds says;
+// then a run adds to it while another writes it anew. Each run that says "saved" has its players
+// in the file, or, for the addition before a fresh write, is replaced by that write whole.
+class RunsAtOnce : public ::testing::Test {
+protected:
+    static constexpr int Nations = 4;
+    static constexpr int PlayersPerNation = 40;
+    static constexpr int Rounds = 3;
+
+    void SetUp() override {
+        for (int nation = 0; nation < Nations; ++nation) {
+            Game.AddNation("Nation " + std::to_string(nation));
+            for (int i = 0; i < PlayersPerNation; ++i)
+                Game.AddPlayingStaff({.Nation = nation}, {});
+        }
+        Game.Write(Dir / "game.sav");
+        fs::create_directory(Dir / "search");
+    }
+
+    std::vector<std::uint8_t> FileOfNations(std::initializer_list<int> nations) const {
+        bkw::TFoundStaff found;
+        for (const int nation : nations)
+            for (int i = 0; i < PlayersPerNation; ++i)
+                found.push_back(nation * PlayersPerNation + i);
+        return bkw::BuildSearchFile(bkw::TSearchFileKind::skShortList, found, Game.Tables().Staffs);
+    }
+
+    bkwtest::TChildResult Run(int nation, bool append) const {
+        std::vector<std::string> arguments = {"game.sav",    "--nation", std::to_string(nation),
+                                              "--shortlist", "--name",   "r",
+                                              "--force"};
+        if (append)
+            arguments.push_back("--append");
+        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path());
+    }
+
+    bkwtest::TTempDir Dir;
+    bkwtest::TSaveGameBuilder Game;
+    const fs::path File = Dir / "search" / "r.pls";
+};
+
+TEST_F(RunsAtOnce, AppendsKeepEveryRunsPlayers) {
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove(File);
+        std::vector<bkwtest::TChildResult> results(Nations);
+        std::vector<std::thread> runs;
+        for (int nation = 0; nation < Nations; ++nation)
+            runs.emplace_back(
+                [&, nation] { results[static_cast<std::size_t>(nation)] = Run(nation, true); });
+        for (std::thread& run : runs)
+            run.join();
+        for (const bkwtest::TChildResult& result : results)
+            EXPECT_EQ(result.ExitCode, 0) << result.Err;
+        // Every nation's players once, in the order the runs took the lock.
+        const std::vector<std::uint8_t> bytes = bkwtest::ReadFileBytes(File);
+        ASSERT_EQ(bytes.size(), bkw::SearchFileSize(Nations * PlayersPerNation));
+        std::vector<std::uint8_t> entries(bytes.begin() + 371, bytes.end() - 186);
+        for (int nation = 0; nation < Nations; ++nation) {
+            const std::vector<std::uint8_t> own = FileOfNations({nation});
+            const std::vector<std::uint8_t> ownEntries(own.begin() + 371, own.end() - 186);
+            EXPECT_NE(
+                std::search(entries.begin(), entries.end(), ownEntries.begin(), ownEntries.end()),
+                entries.end())
+                << "nation " << nation;
+        }
+    }
+}
+
+TEST_F(RunsAtOnce, AnAppendAndAFreshWriteLeaveTheLastRunsFileBuiltOnTheOther) {
+    for (int round = 0; round < Rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        bkwtest::WriteFileBytes(File, FileOfNations({0}));
+        bkwtest::TChildResult appended;
+        std::thread append([&] { appended = Run(1, true); });
+        const bkwtest::TChildResult written = Run(2, false);
+        append.join();
+        EXPECT_EQ(appended.ExitCode, 0) << appended.Err;
+        EXPECT_EQ(written.ExitCode, 0) << written.Err;
+        const std::vector<std::uint8_t> bytes = bkwtest::ReadFileBytes(File);
+        EXPECT_TRUE(bytes == FileOfNations({2}) || bytes == FileOfNations({2, 1}))
+            << bytes.size() << " bytes";
+    }
+}
 
 } // namespace

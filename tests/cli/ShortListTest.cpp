@@ -290,6 +290,27 @@ TEST_F(ShortListTest, AppendToADamagedFileIsTheReadErrorWithExitFive) {
     EXPECT_EQ(bkwtest::ReadFileBytes(File()), damaged);
 }
 
+#ifndef _WIN32
+// A name the system cannot hold is the search file's write error, exit 4, with or without
+// --append: the addition looks at the file as the write does, under the folder's lock.
+TEST_F(ShortListTest, NameTooLongIsTheWriteErrorWithExitFourWithOrWithoutAppend) {
+    const std::string name(252, 'n');
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "--append" : "plain write");
+        std::vector<std::string> arguments = With(YoungAttackers, {"--name", name, "--force"});
+        if (append)
+            arguments.push_back("--append");
+        const TChildResult result = Run(arguments);
+
+        EXPECT_EQ(result.ExitCode, 4);
+        EXPECT_EQ(result.Out, "");
+        EXPECT_EQ(result.Err, "bkw-search: Cannot create file \"search/" + name +
+                                  ".pls\": File name too long.\n");
+        EXPECT_TRUE(bkwtest::EntryNames(Dir / "search").empty());
+    }
+}
+#endif
+
 // --- Showing a file --------------------------------------------------------------------------
 
 TEST_F(ShortListTest, ShowWithoutASaveGamePrintsThePlacesAndTheIdentities) {

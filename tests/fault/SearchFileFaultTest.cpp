@@ -253,7 +253,7 @@ TEST_P(SearchFileWriteKilled, LeavesOnlyTheDocumentedTemporaryFileAndTheNextWrit
         EXPECT_TRUE(left.empty()) << *left.begin();
     } else {
         ASSERT_EQ(left.size(), 1u);
-        EXPECT_TRUE(bkw::files::IsTemporaryName(*left.begin())) << *left.begin();
+        EXPECT_EQ(*left.begin(), bkw::files::TemporaryName);
     }
 
     // The next write of the name clears what the kill left.

@@ -1,17 +1,23 @@
 // A savegame whose tables lie within the file but need more memory than the program may have:
 // the load ends with an error naming the file, the table and the bytes asked for, the tables
-// already loaded stay, and bkw-search exits with 3. Run in a child process under an address-space
-// limit; sanitizer builds reserve terabytes of shadow memory and cannot run under one.
+// already loaded stay, and bkw-search exits with 3. So a search file whose entries need more: the
+// reader's error names the file and the bytes, and bkw-search exits with 5. Run in a child process
+// under an address-space limit; sanitizer builds reserve terabytes of shadow memory and cannot run
+// under one.
 #include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "cli/bkwSearchCommand.h"
 #include "savegame/bkwLoad.h"
+#include "searchfile/bkwSearchFileReader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -116,6 +122,61 @@ TEST_F(TableMemoryLimit, CommandLineToolExitsThreeWithTheMessage) {
     EXPECT_EQ(outcome.ExitCode, bkw::cli::ecLoadFailed);
     EXPECT_EQ(outcome.Report.rfind("|bkw-search: Out of memory for ", 0), 0u) << outcome.Report;
     EXPECT_NE(outcome.Report.find("the staff table needs"), std::string::npos) << outcome.Report;
+}
+
+// 30 million entries, 1.32 GB in a sparse file whose count agrees with its length: beyond the
+// limit.
+constexpr std::uint32_t HugeEntryCount = 30'000'000;
+
+class SearchFileMemoryLimit : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifdef BKW_UNDER_SANITIZER
+        GTEST_SKIP() << "no address-space limit under the sanitizers";
+#endif
+        std::vector<std::uint8_t> head(bkw::SearchFileHeaderSize, 0);
+        std::copy(bkw::SearchFileSignature.begin(), bkw::SearchFileSignature.end(), head.begin());
+        head[bkw::SearchFileTypeOffset] = bkw::ShortListTypeByte;
+        for (std::size_t i = 0; i < 4; ++i)
+            head[bkw::SearchFileCountOffset + i] =
+                static_cast<std::uint8_t>(HugeEntryCount >> (8 * i));
+        bkwtest::WriteFileBytes(File, head);
+        fs::resize_file(File, bkw::SearchFileSize(HugeEntryCount));
+    }
+
+    bkwtest::TTempDir Dir;
+    const fs::path File = Dir / "huge.pls";
+    const std::string Sentence = "Out of memory for \"" + File.string() + "\": its " +
+                                 std::to_string(HugeEntryCount) + " entries need " +
+                                 std::to_string(std::uint64_t{HugeEntryCount} * 44) + " bytes.";
+};
+
+TEST_F(SearchFileMemoryLimit, ReaderSaysSoForTheFile) {
+    const TChildOutcome outcome = RunLimited([this](std::string& report) {
+        try {
+            bkw::ReadSearchFile(File);
+            return 1;
+        } catch (const bkw::TMemoryError& error) {
+            report = error.what();
+        }
+        return 0;
+    });
+
+    EXPECT_EQ(outcome.ExitCode, 0) << outcome.Report;
+    EXPECT_EQ(outcome.Report, Sentence);
+}
+
+TEST_F(SearchFileMemoryLimit, CommandLineToolShowingItExitsFive) {
+    const TChildOutcome outcome = RunLimited([this](std::string& report) {
+        std::istringstream in;
+        std::ostringstream out, err;
+        const int code = bkw::cli::RunTool({"--show", File.string()}, {out, err, in, false});
+        report = out.str() + "|" + err.str();
+        return code;
+    });
+
+    EXPECT_EQ(outcome.ExitCode, bkw::cli::ecReadFailed);
+    EXPECT_EQ(outcome.Report, "|bkw-search: " + Sentence + "\n");
 }
 
 } // namespace

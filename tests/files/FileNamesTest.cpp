@@ -2,7 +2,6 @@
 // own choice of rules is IsPlainFileName.
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileNames.h"
-#include "files/bkwNewFile.h"
 
 #include <gtest/gtest.h>
 
@@ -58,22 +57,6 @@ TEST(PlainFileName, FollowsThisPlatformsRules) {
     EXPECT_EQ(bkw::files::IsPlainFileName("a:b"), !windows);
     EXPECT_FALSE(bkw::files::IsPlainFileName("a/b"));
     EXPECT_TRUE(bkw::files::IsPlainFileName("young stars"));
-}
-
-// The temporary names: unique to each run, 25 bytes, and told apart from every other name.
-TEST(TemporaryName, IsFreshEachTimeAndRecognised) {
-    std::set<std::string> seen;
-    for (int i = 0; i < 1000; ++i) {
-        const std::filesystem::path name = bkw::files::TemporaryName();
-        EXPECT_TRUE(bkw::files::IsTemporaryName(name)) << name;
-        EXPECT_EQ(bkw::files::PathText(name).size(), 25u);
-        seen.insert(bkw::files::PathText(name));
-    }
-    EXPECT_EQ(seen.size(), 1000u);
-    for (const char* other :
-         {".bkw-0123456789abcdef.tm", ".bkw-0123456789ABCDEF.tmp", ".bkw-0123456789abcdeg.tmp",
-          "bkw-0123456789abcdef.tmp", ".bkw-0123456789abcdef0.tmp", "x.pls"})
-        EXPECT_FALSE(bkw::files::IsTemporaryName(other)) << other;
 }
 
 } // namespace

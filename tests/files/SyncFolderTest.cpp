@@ -2,7 +2,6 @@
 // fail rather than say "saved" over a name a crash may lose.
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
-#include "files/bkwNewFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // An addition to a search file that is killed while it writes leaves the old file whole: the new
-// bytes go to a file of their own, which replaces the old one only when complete.
+// bytes go to a file of their own, which replaces the old one only when complete. The next
+// addition removes what the kill left and builds on the old file.
 #include "searchfile/bkwSearchFileAppend.h"
 
 #include "KilledWrite_posix.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "TwoPlayers.h"
-#include "files/bkwNewFile.h"
+#include "files/bkwFileCalls.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +76,24 @@ TEST_P(AppendKilled, LeavesTheOldFileWhole) {
     EXPECT_EQ(left.erase("scouts.pls"), 1u);
     // What else is there is at most the run's own temporary file, which the next write removes.
     for (const std::string& name : left)
-        EXPECT_TRUE(bkw::files::IsTemporaryName(name)) << name;
+        EXPECT_EQ(name, bkw::files::TemporaryName);
+}
+
+// The killed run held the folder's lock: the next addition takes it at once, removes what the
+// kill left and builds on the old file.
+TEST_P(AppendKilled, TheNextAdditionBuildsOnTheOldFile) {
+    bkwtest::WriteFileBytes(Target,
+                            bkw::BuildSearchFile(bkw::TSearchFileKind::skShortList, {5}, Staffs));
+    ASSERT_EQ(AppendAndKill(), std::get<1>(GetParam()).Signal);
+
+    const bkwtest::TCurrentDir inDir(Dir.Path());
+    const bkw::TSearchFilePrompts agree{[](const std::string&) { return true; }, {}};
+    const bkw::TAppendResult result =
+        bkw::AppendToSearchFile(bkw::TSearchFileKind::skShortList, "scouts", {1, 7}, Staffs, agree);
+    EXPECT_EQ(result.Outcome, bkw::TAppendOutcome::Written);
+    EXPECT_EQ(bkwtest::ReadFileBytes(Target),
+              bkw::BuildSearchFile(bkw::TSearchFileKind::skShortList, {5, 1, 7}, Staffs));
+    EXPECT_EQ(bkwtest::EntryNames(Dir / "search"), std::set<std::string>{"scouts.pls"});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kills, AppendKilled,

@@ -184,8 +184,14 @@ INSTANTIATE_TEST_SUITE_P(
                     true},
         TDamageCase{"ShorterThanAnEmptyFile", [](auto& b) { b.resize(556); },
                     "the file ends at offset 556, " + Short, true},
+        TDamageCase{"FirstSignatureByte", [](auto& b) { b[0] = 0x9F; },
+                    "the bytes at offset 0 are 9F 4A 02 00 01, not the signature 9E 4A 02 00 01 "
+                    "of a search file"},
         TDamageCase{"SignatureByte", [](auto& b) { b[2] = 0x03; },
                     "the bytes at offset 0 are 9E 4A 03 00 01, not the signature 9E 4A 02 00 01 "
+                    "of a search file"},
+        TDamageCase{"LastSignatureByte", [](auto& b) { b[4] = 0x00; },
+                    "the bytes at offset 0 are 9E 4A 02 00 00, not the signature 9E 4A 02 00 01 "
                     "of a search file"},
         TDamageCase{"NotASearchFileAtAll", [](auto& b) { b.assign(700, 'x'); },
                     "the bytes at offset 0 are 78 78 78 78 78, not the signature 9E 4A 02 00 01 "

@@ -1,9 +1,10 @@
 // What every search-file write guarantees, on every platform, whether the new file is unnamed
 // while it is written or has a temporary name:
 // - it says "saved" only when the file at the name holds exactly its bytes;
-// - it never removes, truncates or renames another live run's temporary file;
+// - one run at a time writes into a folder: another waits for it, then writes;
 // - killed, it leaves nothing, or at most a file that the next write removes;
-// - after the final rename, the folder is synced.
+// - the file is synced before it gets its name, the folder after (not for a file written in
+//   place, which keeps its entry).
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
@@ -22,13 +23,16 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -61,7 +65,7 @@ std::vector<std::uint8_t> BytesOfWriter(int writer) {
 std::set<std::string> TemporaryNamesIn(const fs::path& dir) {
     std::set<std::string> names;
     for (const std::string& name : bkwtest::EntryNames(dir))
-        if (bkw::files::IsTemporaryName(bkwtest::Utf8Path(name)))
+        if (name == bkw::files::TemporaryName)
             names.insert(name);
     return names;
 }
@@ -167,8 +171,10 @@ TEST_P(WriteProtocol, ManyRunsOfOneNameAllSaveWholeFilesAndOneOfThemStays) {
     EXPECT_EQ(bkwtest::EntryNames("search"), std::set<std::string>{"c.pls"});
 }
 
-// Run A stops just before its file gets the name; run B writes the same name meanwhile.
-TEST_P(WriteProtocol, AnotherRunsLiveFileIsLeftAloneAndPlacedByItsOwnRun) {
+// Run A stops just before its file gets the name, holding the folder's lock; run B, writing the
+// same name meanwhile, waits for A and writes after it. Without the wait B would be done first and
+// A's rename would put A's file over B's.
+TEST_P(WriteProtocol, AWriteWaitsForTheRunBeforeItAndPlacesItsFileAfter) {
     bkwtest::WriteFileBytes("search/x.pls", {'o', 'l', 'd'});
     std::mutex mutex;
     std::condition_variable changed;
@@ -191,27 +197,22 @@ TEST_P(WriteProtocol, AnotherRunsLiveFileIsLeftAloneAndPlacedByItsOwnRun) {
         std::unique_lock lock(mutex);
         ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [&] { return paused; }));
     }
-    // A's file has its bytes and, unless it is unnamed, a temporary name.
-    const std::set<std::string> live = TemporaryNamesIn("search");
-    const bool unnamed =
-        GetParam() == TNewFile::UnnamedWhereAvailable && bkwtest::UnnamedFilesIn(Dir / "search");
-    EXPECT_EQ(live.size(), unnamed ? 0u : 1u);
-
-    TRun b(2);
-    b.Write("x");
-    EXPECT_TRUE(b.Saved) << b.Error;
-    EXPECT_TRUE(b.HeldItsBytesWhenSaved());
-    EXPECT_EQ(TemporaryNamesIn("search"), live);
-
-    {
+    std::thread resumeA([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const std::lock_guard lock(mutex);
         resume = true;
-    }
-    changed.notify_all();
+        changed.notify_all();
+    });
+    TRun b(2);
+    b.Write("x");
+    resumeA.join();
     first.join();
+
     EXPECT_TRUE(a.Saved) << a.Error;
     EXPECT_TRUE(a.HeldItsBytesWhenSaved());
-    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), BytesOfWriter(1));
+    EXPECT_TRUE(b.Saved) << b.Error;
+    EXPECT_TRUE(b.HeldItsBytesWhenSaved());
+    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), BytesOfWriter(2));
     EXPECT_EQ(bkwtest::EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
@@ -239,6 +240,42 @@ TEST_P(WriteProtocol, FolderIsSyncedAfterTheFileHasItsName) {
         EXPECT_EQ(syncs.front().Folder, fs::path("search"));
         EXPECT_EQ(syncs.front().AtTheName, BytesOfWriter(3));
         fs::remove("search/x.pls");
+    }
+}
+
+// The syncs in the order they come, each with what the file at the name held then: the file's
+// bytes before the name is the file's (else a crash could leave the name on bytes never written),
+// the folder after it. A file written in place (here because the folder lets no new file in, as
+// the seam says) keeps its entry, so its folder has nothing new to sync.
+TEST_P(WriteProtocol, FileIsSyncedBeforeItHasItsNameAndTheFolderAfter) {
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "replaced");
+        bkwtest::WriteFileBytes("search/x.pls", {'o', 'l', 'd'});
+        if (inPlace)
+            Seams.Seams().BeforeCreate = [](const fs::path&) {
+#ifdef _WIN32
+                throw std::system_error(ERROR_ACCESS_DENIED, std::system_category());
+#else
+                throw std::system_error(EACCES, std::generic_category());
+#endif
+            };
+        std::vector<std::pair<std::string, bool>> syncs; // what, the name held the new bytes
+        const auto newBytesAtTheName = [] { return BytesAt("search/x.pls") == BytesOfWriter(7); };
+        Seams.Seams().SyncFile = [&](bkw::files::TNativeFile file) {
+            syncs.emplace_back("file", !inPlace && newBytesAtTheName());
+            bkw::files::FlushFile(file);
+        };
+        Seams.Seams().SyncFolder = [&](const fs::path& folder) {
+            syncs.emplace_back("folder", newBytesAtTheName());
+            return bkw::files::SyncFolder(folder);
+        };
+        TRun run(7);
+        run.Write("x");
+        EXPECT_TRUE(run.HeldItsBytesWhenSaved()) << run.Error;
+        using TSyncs = std::vector<std::pair<std::string, bool>>;
+        const TSyncs expected =
+            inPlace ? TSyncs{{"file", false}} : TSyncs{{"file", false}, {"folder", true}};
+        EXPECT_EQ(syncs, expected);
     }
 }
 

@@ -31,7 +31,6 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -412,50 +411,6 @@ INSTANTIATE_TEST_SUITE_P(
     CaseName<NameTooLong::ParamType>);
 #endif
 
-// The file appears at the path after the writer looked (another write of the same name).
-struct TAppearingCase {
-    const char* Label;
-    bool Folder; // a folder appears instead of a file
-    bool Answer;
-};
-
-class EntryAppearing : public EachNewFile<TAppearingCase> {};
-
-TEST_P(EntryAppearing, IsReplacedOnlyWhenTheUserAgrees) {
-    Seams.Seams().BeforePlace = [] {
-        if (fs::exists("search/x.pls"))
-            return;
-        if (Case().Folder)
-            fs::create_directory("search/x.pls");
-        else
-            bkwtest::WriteFileBytes("search/x.pls", OldBytes);
-    };
-    Dialogs.Answer = Case().Answer;
-    if (Case().Folder) {
-        const std::optional<std::string> error = WriteError("x");
-        ASSERT_TRUE(error.has_value());
-        EXPECT_NE(error->find("it is a folder, not a file"), std::string::npos) << *error;
-        ExpectNoDialogs();
-        EXPECT_TRUE(fs::is_empty("search/x.pls"));
-    } else {
-        EXPECT_EQ(Write("x"), Case().Answer);
-        EXPECT_EQ(Dialogs.Questions,
-                  std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
-        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"),
-                  Case().Answer ? bkwtest::ExpectedTwoPlayers() : OldBytes);
-        EXPECT_EQ(Dialogs.Messages.size(), Case().Answer ? 1u : 0u);
-    }
-    EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
-}
-
-INSTANTIATE_TEST_SUITE_P(Writes, EntryAppearing,
-                         EachNewFileWith(std::vector<TAppearingCase>{
-                             {"FileDeclined", false, false},
-                             {"FileAccepted", false, true},
-                             {"Folder", true, true},
-                         }),
-                         CaseName<EntryAppearing::ParamType>);
-
 // A new file that cannot be made (here the seam gives the system's "no space"): the message says
 // "replace" where a file exists at the name, and "create" where none does.
 struct TCreationCase {
@@ -489,49 +444,7 @@ INSTANTIATE_TEST_SUITE_P(Writes, NewFileNotMade,
                                                                     {"Missing", false, "create"}}),
                          CaseName<NewFileNotMade::ParamType>);
 
-// A name that appears before each rename and is gone again by the time the writer looks: after a
-// bounded number of fresh tries comes the question, never an endless loop. The seam gives up
-// after far more tries than any bound, so that a writer without one fails here instead of hanging.
-struct TFlickerCase {
-    const char* Label;
-    bool Answer;
-};
-
-void PrintTo(const TFlickerCase& c, std::ostream* out) {
-    *out << c.Label;
-}
-
-class EntryFlickering : public EachNewFile<TFlickerCase> {};
-
-TEST_P(EntryFlickering, EndsInTheQuestionAfterABoundedRetry) {
-    int appeared = 0;
-    Seams.Seams().BeforePlace = [&] {
-        if (++appeared > 100)
-            throw std::runtime_error("written 100 times without asking");
-        if (!fs::exists("search/x.pls"))
-            bkwtest::WriteFileBytes("search/x.pls", OldBytes);
-    };
-    Seams.Seams().AfterPlaceRefused = [] { fs::remove("search/x.pls"); };
-    Dialogs.Answer = Case().Answer;
-
-    EXPECT_EQ(Write("x"), Case().Answer);
-    EXPECT_EQ(Dialogs.Questions, std::vector<std::string>{"Brackwell x.pls exists. Overwrite?"});
-    if (Case().Answer) {
-        EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), bkwtest::ExpectedTwoPlayers());
-        EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
-    } else {
-        EXPECT_TRUE(Dialogs.Messages.empty());
-        EXPECT_TRUE(EntryNames("search").empty());
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Writes, EntryFlickering,
-                         EachNewFileWith(std::vector<TFlickerCase>{{"Declined", false},
-                                                                   {"Accepted", true}}),
-                         CaseName<EntryFlickering::ParamType>);
-
-// A temporary file of the same name left by a run that was killed.
-// A temporary file left by a run that was killed: one of the writer's names, held by no one.
+// A temporary file left by a run that was killed before its rename.
 struct TStaleCase {
     const char* Label;
     bool Existing;
@@ -540,12 +453,11 @@ struct TStaleCase {
 class StaleTemporaryFile : public EachNewFile<TStaleCase> {};
 
 TEST_P(StaleTemporaryFile, IsRemovedByTheNextWriteAndNothingElseIs) {
-    const fs::path stale = "search/.bkw-00000000deadbeef.tmp";
-    ASSERT_TRUE(bkw::files::IsTemporaryName(stale.filename()));
+    const fs::path stale = fs::path("search") / bkw::files::TemporaryName;
     bkwtest::WriteFileBytes(stale, std::vector<std::uint8_t>(5000, 0xEE));
     // Names of other programs' files that only look alike.
-    const std::set<std::string> others = {".bkw-deadbeef.tmp", ".bkw-00000000deadbeeg.tmp",
-                                          ".bkw-00000000deadbeef.tmp.old", "x.pls.tmp"};
+    const std::set<std::string> others = {"bkw-write.tmp", ".bkw-write.tmp.old", ".bkw-write",
+                                          "x.pls.tmp"};
     for (const std::string& other : others)
         bkwtest::WriteFileBytes(fs::path("search") / other, OldBytes);
     if (Case().Existing)
@@ -592,8 +504,7 @@ TEST_P(WhileWriting, TheSearchDirectoryShowsOnlyWhatAKillCanLeave) {
         EXPECT_TRUE(shown.empty()) << *shown.begin();
     } else {
         ASSERT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(bkw::files::IsTemporaryName(bkwtest::Utf8Path(*shown.begin())))
-            << *shown.begin();
+        EXPECT_EQ(*shown.begin(), bkw::files::TemporaryName);
     }
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
@@ -612,7 +523,7 @@ constexpr fs::perms Perms(unsigned bits) {
 std::vector<fs::path> TemporariesBelow(const fs::path& dir) {
     std::vector<fs::path> found;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(dir))
-        if (bkw::files::IsTemporaryName(entry.path().filename()))
+        if (entry.path().filename() == bkw::files::TemporaryName)
             found.push_back(entry.path());
     return found;
 }
@@ -1010,27 +921,59 @@ TEST_F(WriteSearchFile, ImmutableFolderTakesAWritableFileInPlaceEvenFromRoot) {
     EXPECT_EQ(EntryNames("search"), std::set<std::string>{"x.pls"});
 }
 
-// Another run writing the file in place holds its mark: the write waits a moment, not for
-// ever, then says why; the file keeps its bytes.
-TEST_F(WriteSearchFile, FileInPlaceHeldByAnotherRunIsAnErrorAfterAMoment) {
-    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
-    fs::permissions("search/x.pls", Perms(0666));
-    const int held = open("search/x.pls", O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(flock(held, LOCK_EX), 0);
-    Dialogs.Answer = true;
-    {
-        const TModeForTheScope closed("search", 0555);
-        EXPECT_EXIT(AsNobody([&] {
-                        std::fprintf(stderr, "%s\n", WriteError("x").value_or("written").c_str());
-                        return true;
-                    }),
-                    testing::ExitedWithCode(0),
-                    "Cannot replace file \"search/x\\.pls\": Resource temporarily unavailable");
-    }
-    close(held);
-    EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"), OldBytes);
+// Between the look at the name and the write in place (the seam stands there, and then says
+// that the folder lets no new file in) another program puts something else at the name: a link
+// is not written through, and a FIFO, with or without a reader, takes no bytes and does not hold
+// the write. The FIFO's reader is the test's, so that it sees whatever the write sent.
+struct TInPlaceSwapCase {
+    const char* Label;
+    std::function<void()> Put;
+    const char* Reason; // after "Cannot replace file "search/x.pls": "
+    bool Reader = false;
+};
+
+void PrintTo(const TInPlaceSwapCase& c, std::ostream* out) {
+    *out << c.Label;
 }
+
+class EntryPutBeforeTheWriteInPlace : public WriteSearchFile,
+                                      public testing::WithParamInterface<TInPlaceSwapCase> {};
+
+TEST_P(EntryPutBeforeTheWriteInPlace, IsNeitherWrittenThroughNorWritten) {
+    bkwtest::WriteFileBytes("search/x.pls", OldBytes);
+    bkwtest::WriteFileBytes("outside", OldBytes);
+    int reader = -1;
+    bkwtest::TPendingFileSeamsScope seams(TNewFile::UnnamedWhereAvailable);
+    seams.Seams().BeforeCreate = [&](const fs::path&) {
+        fs::remove("search/x.pls");
+        GetParam().Put();
+        if (GetParam().Reader)
+            reader = open("search/x.pls", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        throw std::system_error(EACCES, std::generic_category());
+    };
+    Dialogs.Answer = true;
+    EXPECT_EQ(WriteError("x"),
+              std::string("Cannot replace file \"search/x.pls\": ") + GetParam().Reason);
+    EXPECT_EQ(bkwtest::ReadFileBytes("outside"), OldBytes);
+    if (GetParam().Reader) {
+        ASSERT_GE(reader, 0);
+        char got = 0;
+        EXPECT_LE(read(reader, &got, 1), 0);
+        close(reader);
+    }
+    EXPECT_TRUE(Dialogs.Messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Entries, EntryPutBeforeTheWriteInPlace,
+    testing::Values(TInPlaceSwapCase{"Link",
+                                     [] { fs::create_symlink("../outside", "search/x.pls"); },
+                                     "Too many levels of symbolic links."},
+                    TInPlaceSwapCase{"FifoWithoutReader", [] { mkfifo("search/x.pls", 0666); },
+                                     "No such device or address."},
+                    TInPlaceSwapCase{"FifoWithReader", [] { mkfifo("search/x.pls", 0666); },
+                                     "Invalid argument.", true}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 #ifdef __linux__
 // Written in place, a write that fails part-way leaves the bytes written so far, as a truncating
@@ -1124,6 +1067,8 @@ INSTANTIATE_TEST_SUITE_P(
          Nobody,
          PlayersGroup},
         {"NeitherKeptIsWrittenInPlace", 0, 0, 0666, true, {}, true, 0, 0},
+        // The owner is root's already; the group still has to be given.
+        {"RootKeepsTheGroupOfItsOwnFile", 0, PlayersGroup, 0640, false, {}, false, 0, PlayersGroup},
     }),
     CaseName<ReplacedOwner::ParamType>);
 #endif

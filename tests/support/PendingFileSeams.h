@@ -1,7 +1,7 @@
 // The search-file writer's seams for tests: how the new file is made, and hooks inside a write.
 #pragma once
 
-#include "files/bkwPendingFile.h"
+#include "files/bkwFileCalls.h"
 
 #include <filesystem>
 #include <ostream>

@@ -1,13 +1,12 @@
 // Search files on Windows: they go to the search directory below the working directory, names
 // that would leave it or that Windows cannot hold as a file are refused, an existing file is
 // replaced in one step unless it is read-only (or written in place where the folder lets no new
-// file in), and a temporary file in use is never touched.
+// file in).
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "WinHandle.h"
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
-#include "files/bkwNewFile.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
@@ -202,28 +201,6 @@ TEST_F(SearchDirectory, FileHeldForAMomentIsReplacedOnceItIsLetGo) {
     letGo.join();
     ASSERT_TRUE(written) << error;
     EXPECT_EQ(bkwtest::ReadFileBytes(path), Expected(TSearchFileKind::skShortList));
-    EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
-}
-
-// A run writing the same name holds its temporary file open without sharing: the next run writes
-// under a name of its own and neither truncates nor removes that file. Once that run is gone its
-// file is stale, and the next write removes it.
-TEST_F(SearchDirectory, TemporaryFileInUseIsNeitherTruncatedNorRemoved) {
-    const fs::path temporary = fs::path(L"search") / bkw::files::TemporaryName();
-    const std::vector<std::uint8_t> partial(3000, 0x77);
-    bkwtest::WriteFileBytes(temporary, partial);
-    {
-        const bkwtest::TWinHandle live(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr,
-                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(live.IsOpen()) << "error " << GetLastError();
-        ASSERT_TRUE(Write(TSearchFileKind::skPlayerSearch, "list"));
-        EXPECT_TRUE(fs::exists(temporary));
-    }
-    EXPECT_EQ(bkwtest::ReadFileBytes(temporary), partial);
-    EXPECT_EQ(bkwtest::ReadFileBytes(Work / "search" / "list.pls"),
-              Expected(TSearchFileKind::skPlayerSearch));
-
-    ASSERT_TRUE(Write(TSearchFileKind::skShortList, "list"));
     EXPECT_EQ(FilesBelow(Dir.Path()), (std::vector<std::string>{"work\\search\\list.pls"}));
 }
 
