@@ -126,7 +126,7 @@ cmd_reproduce() {
     zip=$(basename "$(ls "$dist"/bkw-*-windows-x86_64.zip)")
     say "reproduce: $zip $(sha256sum <"$dist/$zip" | cut -c1-16)... and its $exe" \
         "$(unzip -p "$dist/$zip" $exe | sha256sum | cut -c1-16)... made again, the same bytes," \
-        "with the Qt of $(sed -n 's/^key //p' "$work/empty cache"/qt6-*/bkw-build-info.txt) in" \
+        "with the Qt of key $(sed -n 's/^key \([0-9a-f]*\) .*/\1/p' "$work/empty cache"/qt6-*/bkw-build-info.txt) in" \
         "\"$work/empty cache\"; every file of SHA256SUMS OK ($((SECONDS - started)) s)"
 }
 
