@@ -9,6 +9,21 @@ if(TARGET bkw0001)
     install(FILES ${PROJECT_SOURCE_DIR}/src/ui/resources/bkw0001.png
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps)
 endif()
+# Stripped as Debian's dh_strip strips (cpack strips with CPACK_STRIP_FILES, below): also without
+# the compilers' version notes, which no program needs.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(program bkw-search bkw0001)
+            set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${program}\")
+            if(EXISTS \"\${path}\")
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                                        --remove-section=.note \"\${path}\" COMMAND_ERROR_IS_FATAL ANY)
+            endif()
+        endforeach()
+    endif()")
+# lintian's notes on what it would otherwise report but the package means (Debian's place).
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME bkw)
 # Debian's names for the licence and the change log of a package.
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
 # CHANGELOG.md in Debian's change-log format, as changelog.gz. Its top entry must be the

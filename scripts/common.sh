@@ -6,16 +6,23 @@ BKW_BUILD_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugin
                     fonts-dejavu-core libgtest-dev ccache)
 # The static checks: the format and clang-tidy.
 BKW_CHECK_PACKAGES=(clang-format clang-tidy)
-# The release: manual pages, the Debian package and its check.
-BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git)
+# The release: manual pages, the Debian package and its check, and diffoscope, which shows what
+# differs between two releases.
+BKW_RELEASE_PACKAGES=(pandoc dpkg-dev lintian git diffoscope-minimal)
+# The packages whose files the release build reads: compilers, libraries and tools. The release's
+# build-info record lists them, the essential packages and all they depend on, with their versions
+# (scripts/build-info.pl).
+BKW_RECORDED_PACKAGES=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-base-dev-tools libgl-dev
+                       ccache pandoc dpkg-dev git zip g++-mingw-w64-x86-64-posix
+                       mingw-w64-x86-64-dev perl xz-utils)
 BKW_BENCH_PACKAGES=("${BKW_BUILD_PACKAGES[@]}" libbenchmark-dev)
 BKW_FUZZ_PACKAGES=(clang libclang-rt-14-dev cmake ninja-build)
 BKW_WM_PACKAGES=(xvfb openbox xdotool x11-utils wmctrl)
-# Windows: the cross compiler, the sources of Qt's host tools' version, Wine to run the tests,
-# and the archive.
+# Windows: the cross compiler, the sources of Qt's host tools' version (with Debian's keyring,
+# which checks their signature), Wine to run the tests, and the archive.
 BKW_CROSS_PACKAGES=(cmake ninja-build g++-mingw-w64-x86-64-posix googletest)
 BKW_QT_WINDOWS_PACKAGES=(qt6-base-dev qt6-base-dev-tools cmake ninja-build perl dpkg-dev xz-utils
-                         g++-mingw-w64-x86-64-posix)
+                         g++-mingw-w64-x86-64-posix debian-keyring gpgv)
 BKW_WINDOWS_TEST_PACKAGES=(wine wine64 fonts-wine fonts-dejavu-core xvfb unzip)
 BKW_ARCHIVE_PACKAGES=(zip unzip)
 # The tests' Wine prefix, in the Windows build tree: made by the Windows tests stage and used by
@@ -92,11 +99,17 @@ source_date_epoch() {
     fi
 }
 
+# build_info_name: the file name of the release's build-info record.
+build_info_name() {
+    echo "bkw_$(project_version)_amd64.buildinfo"
+}
+
 # release_sums DIST QT FILE...: completes the release in DIST, which holds FILE... (the zip, the
 # .deb and the source archive): the source package of QT, the Qt that the Windows programs are
-# linked with, which the LGPL asks for beside them, and SHA256SUMS of them all.
+# linked with, which the LGPL asks for beside them, the build-info record of this machine, and
+# SHA256SUMS of them all.
 release_sums() {
-    local dist=$1 qt=$2 file names=()
+    local dist=$1 qt=$2 file names=() info
     shift 2
     for file in "$@"; do
         names+=("$(basename "$file")")
@@ -106,8 +119,65 @@ release_sums() {
         cp -f "$file" "$dist/"
         names+=("$(basename "$file")")
     done
+    info=$(build_info_name)
+    perl "$ROOT/scripts/build-info.pl" write "$(project_version)" "${BKW_RECORDED_PACKAGES[@]}" \
+        >"$dist/$info.partial" || fail "could not write the build-info record $info"
+    mv -f "$dist/$info.partial" "$dist/$info"
+    names+=("$info")
     (cd "$dist" && sha256sum "${names[@]}" >SHA256SUMS)
     say "$dist: ${names[*]} SHA256SUMS"
+}
+
+# compare_build_machine RECORD: says whether this machine has the packages of the build-info
+# record RECORD (a release's), naming each that differs. A difference is no error: it says why
+# a release made here may differ from that one.
+compare_build_machine() {
+    local record=$1 differences status=0
+    if [ ! -f "$record" ]; then
+        say "no $(basename "$record") beside the unpacked source archive: this machine is not" \
+            "compared with the release's build machine"
+        return 0
+    fi
+    differences=$(perl "$ROOT/scripts/build-info.pl" compare "$record" \
+        "${BKW_RECORDED_PACKAGES[@]}" 2>&1) || status=$?
+    case $status in
+    0) say "this machine has the Debian packages that $(basename "$record") records" ;;
+    1)
+        say "this machine differs from the release's build machine ($(basename "$record")) in" \
+            "$(echo "$differences" | wc -l) Debian packages; bytes that differ from the release's" \
+            "may come from them:"
+        echo "$differences" | sed 's/^/   /'
+        ;;
+    *) fail "$record: $differences" ;;
+    esac
+}
+
+# package_elsewhere DIST FOLDER LOG [NAME=VALUE...]: the release in DIST made again as the
+# README tells a stranger to: its files copied into FOLDER, the source archive unpacked there
+# with fresh file times, and "scripts/bkw.sh package" run in the unpacked folder with the Qt
+# source from FOLDER, under umask 077, in an environment of nothing but NAME=VALUE... (the cache
+# folder, another time zone and language). Its output goes to LOG. Prints the unpacked folder.
+package_elsewhere() {
+    local dist=$1 folder=$2 log=$3 archive
+    shift 3
+    archive=$(find "$dist" -maxdepth 1 -name 'bkw-*-source.tar.gz' -printf '%f\n' | head -n 1)
+    [ -n "$archive" ] || fail "$dist holds no source archive"
+    mkdir -p "$folder"
+    (cd "$dist" && sed 's/^[0-9a-f]*  //' SHA256SUMS | xargs cp -t "$folder" SHA256SUMS) ||
+        fail "cannot copy the release of $dist into $folder"
+    tar -C "$folder" --touch -xzf "$folder/$archive"
+    local copy=$folder/${archive%-source.tar.gz}
+    (cd "$copy" && env -i "$@" BKW_QT_SOURCE_DIR=.. \
+        bash -c 'umask 077 && exec bash scripts/bkw.sh package') >"$log" 2>&1 || return 1
+    echo "$copy"
+}
+
+# check_release_again DIST AGAIN LOG: every file of DIST's SHA256SUMS has the same bytes in AGAIN,
+# the release made again (LOG: the output of the package run that made it).
+check_release_again() {
+    (cd "$2" && sha256sum --check --quiet "$1/SHA256SUMS") >"$2.check" 2>&1 ||
+        fail "the release made again from its source archive differs: $(tr '\n' ' ' <"$2.check")" \
+            "$(grep -E '^source archive:|^ {3}' "$3" | tr '\n' ' ')"
 }
 
 # fail MESSAGE...: the message on stderr, after the name the script set in BKW_WHO, then exit 1.

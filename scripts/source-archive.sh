@@ -59,7 +59,6 @@ from_clone() {
         mkdir -p "$tree/$(dirname "$path")"
         cp "$ROOT/$path" "$tree/$path"
     done < <(git -C "$ROOT" ls-files -s -z)
-    [ -z "${modes[$SOURCE_MANIFEST]+set}" ] || fail "$SOURCE_MANIFEST is in git; it is made here"
 }
 
 # The files that the manifest lists, as they are now; a changed one is copied as it is, and said.
@@ -86,6 +85,11 @@ from_unpacked_archive() {
         "the one the release was made from" >&2
 }
 
+# A clone whose git holds a manifest would pass for an unpacked archive, and its archive would
+# list what that manifest says rather than what git has.
+if is_git_clone && git -C "$ROOT" ls-files --error-unmatch -- "$SOURCE_MANIFEST" >/dev/null 2>&1; then
+    fail "$SOURCE_MANIFEST is in git; it is made here"
+fi
 if [ -f "$ROOT/$SOURCE_MANIFEST" ]; then
     from_unpacked_archive
 elif is_git_clone; then

@@ -25,7 +25,9 @@ QT=${BKW_WIN_QT:-$(bash "$ROOT/scripts/windows-qt.sh" | tail -n 1)}
 # the compiler writes (debug information): a Qt rebuilt elsewhere gives the same programs.
 qt_prefix=$(sed -n 's/^configure -prefix \([^ ]*\) .*/\1/p' "$QT/bkw-build-info.txt" 2>/dev/null)
 flags=()
-[ -z "$qt_prefix" ] || flags=(-DCMAKE_CXX_FLAGS="-ffile-prefix-map=$QT=$qt_prefix")
+# The flags reach the compiler through a shell: a cache folder with blanks is quoted for it.
+printf -v qt_quoted '%q' "$QT"
+[ -z "$qt_prefix" ] || flags=(-DCMAKE_CXX_FLAGS="-ffile-prefix-map=$qt_quoted=$qt_prefix")
 
 # A tree configured with another Qt (another cache key) would find that one again through its
 # cached Qt6_DIR and the like: it is configured afresh.

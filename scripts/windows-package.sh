@@ -32,6 +32,9 @@ done
 
 version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
 [ -n "$version" ] || fail "no project version in $BUILD/CMakeCache.txt"
+# Who offers the source: the package contact, the one of cmake/BkwInstall.cmake.
+contact=$(sed -n 's/^set(CPACK_PACKAGE_CONTACT "\(.*\)")$/\1/p' "$BUILD/CPackConfig.cmake" 2>/dev/null)
+[ -n "$contact" ] || fail "no package contact in $BUILD/CPackConfig.cmake"
 name=bkw-$version-windows-x86_64
 
 # What the Qt was built from and how, as windows-qt.sh recorded it.
@@ -47,19 +50,23 @@ fi
 qt_configure_block=$(echo "configure $qt_configure" | fold -s -w 88 |
     sed 's/ *$//; 1s/^/    /; 2,$s/^/        /')
 
-# The third-party parts in each library of the Qt, and each part's name, version and licence.
-declare -A parts_in part_title part_licence
-while IFS=$'\t' read -r kind key first second; do
+# The third-party parts of the Qt's objects, and each part's name, version and licence.
+declare -A origins_of part_title part_licence
+while IFS=$'\t' read -r kind key first second rest; do
     case $kind in
-    uses) parts_in[$key]=$first ;;
+    member) origins_of[$key/$first]=$second${rest:+$'\t'$rest} ;;
     part) part_title[$key]=$first part_licence[$key]=$second ;;
     esac
 done <"$third_party"
+[ ${#origins_of[@]} -gt 0 ] ||
+    fail "$third_party lists no objects: the Qt is from an older scripts/windows-qt.sh"
 
 # qt_files PROGRAM: the Qt's libraries and folders of objects that the program's link command
-# names, as third-party.txt names them.
+# names, as third-party.txt names them. The command is split as the shell splits it, so that a
+# cache folder with blanks stays one path.
 qt_files() {
-    ninja -C "$BUILD" -t commands -s "$1" | tr ' ' '\n' | awk -v qt="$QT/" '
+    ninja -C "$BUILD" -t commands -s "$1" |
+        perl -MText::ParseWords -ne 'print "$_\n" for shellwords($_)' | awk -v qt="$QT/" '
         index($0, qt) == 1 {
             file = substr($0, length(qt) + 1)
             while (sub(/^\.\//, "", file) || sub(/\/\.\//, "/", file)) {}
@@ -70,25 +77,53 @@ qt_files() {
         }' | LC_ALL=C sort -u
 }
 
-# third_party_of PROGRAM: the IDs of the third-party parts in the Qt that PROGRAM links.
-third_party_of() {
-    local files file ids=()
-    files=$(qt_files "$1")
-    for file in $files; do
-        [ -n "${parts_in[$file]+set}" ] || fail "$file, linked into $1, is not in $third_party"
-        # shellcheck disable=SC2206 # IDs are single words
-        ids+=(${parts_in[$file]})
-    done
-    [ ${#ids[@]} -eq 0 ] || printf '%s\n' "${ids[@]}" | LC_ALL=C sort -u
+# linked_members PROGRAM: the objects of the Qt that PROGRAM holds, FILE/MEMBER as
+# third-party.txt names them, from the linker's map beside it: the members of Qt's libraries
+# that the link took in, and the objects of Qt's object folders, which it takes whole. Below the
+# Qt's folder (whose own name may have blanks) Qt's paths have none.
+linked_members() {
+    local exe=$BUILD/$1 map=$BUILD/$1.map
+    [ -f "$map" ] && ! [ "$exe" -nt "$map" ] || fail "$map is missing or older than $1"
+    QT=$QT/ perl -ne '
+        BEGIN { $qt = quotemeta $ENV{QT}; }
+        sub tidy { my $p = shift; 1 while $p =~ s{(^|/)\./}{$1}; return $p; }
+        print tidy($1), "/$2\n" while /$qt([^\s()]+\.a)\(([^()\s]+)\)/g;
+        print tidy($1), "\n" while /$qt([^\s()]*\/objects-[^\/\s()]+\/[^\/\s()]+\/[^\s()]+\.obj)/g;
+        ' "$map" | LC_ALL=C sort -u
 }
 
 # The window program links Qt; bkw-search.exe must not, as its notices say.
 window_libraries=$(qt_files src/app/bkw0001.exe | sed -n 's|^\(.*\.a\)$|    \1|p')
 [ -n "$window_libraries" ] ||
     fail "bkw0001.exe links no library of the Qt in $QT: $BUILD was built with another Qt"
-window_parts=$(third_party_of src/app/bkw0001.exe)
-[ -n "$window_parts" ] || fail "no third-party part found in the Qt that bkw0001.exe links"
 [ -z "$(qt_files src/cli/bkw-search.exe)" ] || fail "bkw-search.exe links Qt, which its notices deny"
+
+# The parts in what bkw0001.exe holds: each object of the Qt that it took in must be Qt's own,
+# under Qt's usual licence (whose texts the archive carries), or belong to parts with a notice.
+members=$(linked_members src/app/bkw0001.exe)
+[ -n "$members" ] || fail "the map of bkw0001.exe names no object of the Qt in $QT"
+qt_licence='qt:LicenseRef-Qt-Commercial OR LGPL-3.0-only OR GPL-2.0-only OR GPL-3.0-only'
+declare -A window_part_set
+unaccounted=()
+while IFS= read -r member; do
+    [ -n "${origins_of[$member]+set}" ] ||
+        fail "$member, linked into bkw0001.exe, is not in $third_party"
+    IFS=$'\t' read -r -a origins <<<"${origins_of[$member]}"
+    for origin in "${origins[@]}"; do
+        case $origin in
+        "$qt_licence") ;;
+        qt:* | unaccounted:*) unaccounted+=("$member: ${origin#unaccounted:}") ;;
+        *)
+            [ -n "${part_title[$origin]+set}" ] || unaccounted+=("$member: part $origin")
+            window_part_set[$origin]=1
+            ;;
+        esac
+    done
+done <<<"$members"
+[ ${#unaccounted[@]} -eq 0 ] ||
+    fail "bkw0001.exe holds parts of Qt that no notice covers: $(printf '%s; ' "${unaccounted[@]}")"
+window_parts=$(printf '%s\n' "${!window_part_set[@]}" | LC_ALL=C sort)
+[ -n "$window_parts" ] || fail "no third-party part found in the Qt objects that bkw0001.exe holds"
 qt_third_party=$(for id in $window_parts; do
     printf '    %s\n        %s: third-party\\%s.txt\n' "${part_title[$id]}" "${part_licence[$id]}" "$id"
 done)
@@ -106,6 +141,16 @@ export SOURCE_DATE_EPOCH
 for exe in src/app/bkw0001.exe src/cli/bkw-search.exe; do
     x86_64-w64-mingw32-strip -o "$dir/$(basename "$exe")" "$BUILD/$exe"
 done
+# What the programs hold, by section: only those the compiler, the linker and the resource
+# compiler make. A section of its own is data from elsewhere that no notice may name (Qt's built-in
+# MIME database came as ".qtmimedatabase").
+PE_SECTIONS=' .text .data .rdata .pdata .xdata .bss .edata .idata .CRT .tls .rsrc .reloc '
+for exe in "$dir"/*.exe; do
+    for section in $(x86_64-w64-mingw32-objdump -h "$exe" | awk '$1 ~ /^[0-9]+$/ { print $2 }'); do
+        [[ $PE_SECTIONS == *" $section "* ]] ||
+            fail "$(basename "$exe") holds a section $section that the notices do not account for"
+    done
+done
 
 # Texts for Notepad: Windows line ends.
 text() { sed 's/\r$//; s/$/\r/' "$@"; }
@@ -115,6 +160,7 @@ fill() {
         line=${line//@VERSION@/$version}
         line=${line//@QT_VERSION@/$qt_version}
         line=${line//@QT_DEBIAN_VERSION@/$qt_debian_version}
+        line=${line//@CONTACT@/$contact}
         case $line in
         @QT_COMPILER@) printf '%s\n' "$qt_compiler" ;;
         @QT_CONFIGURE@) printf '%s\n' "$qt_configure_block" ;;

@@ -2,18 +2,22 @@
 # Qt 6 for the Windows cross build: Debian's qt6-base source, the version of the host's Qt, built
 # once with mingw-w64 as a static Qt and kept in a cache folder outside the work tree.
 #
-#   bash scripts/windows-qt.sh          builds the Qt if needed, then prints its prefix last
+#   bash scripts/windows-qt.sh           builds the Qt if needed, then prints its prefix last
+#   bash scripts/windows-qt.sh --prefix  prints the prefix the Qt of this source has, built or not
 #
 # The cache folder is named by the Debian source version and a hash of everything that shapes the
-# build (configure options, compiler version, toolchain file). A build goes into a folder beside
-# it and is renamed into place only when it is complete, with a stamp file, so a partial or
-# failed build is never used. The source comes through apt-get source with a private apt
-# configuration beside the cache, made from this machine's Debian sources with deb-src added; the
-# system's own apt setup is left alone. Or it comes from BKW_QT_SOURCE_DIR, a folder holding the
-# source package (the .dsc and the files it names), such as a release's.
+# build: the source package's .dsc (which holds the checksums of its files), the time below,
+# configure options, compiler version, toolchain file. A build goes into a folder beside it and is
+# renamed into place only when it is complete, with a stamp file, so a partial or failed build is
+# never used. The source comes through apt-get source with a private apt configuration beside the
+# cache, made from this machine's Debian sources with deb-src added; the system's own apt setup is
+# left alone. Or it comes from BKW_QT_SOURCE_DIR, a folder holding the source package (the .dsc
+# and the files it names), such as a release's. Either way its files must match the .dsc.
 #
-# The same source, compiler and options give the same libraries wherever the cache is: the
-# install prefix that Qt writes into every program is a fixed name, not the cache folder, and the
+# The same source, compiler and options give the same libraries wherever the cache is and
+# whoever calls: the build runs at a time of its own, the date of the source package's newest
+# debian/changelog entry (SOURCE_DATE_EPOCH, which rcc writes into every resource), the install
+# prefix that Qt writes into every program is a fixed name, not the cache folder, and the
 # compilers write the source and build folders' paths as fixed names (-ffile-prefix-map, which
 # is -fmacro-prefix-map and -fdebug-prefix-map together).
 #
@@ -36,7 +40,7 @@ unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 note() { say "$@" >&2; }
 
 # Bump when the recipe below changes in a way the hashed inputs do not show.
-RECIPE=2
+RECIPE=3
 HOST_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
 # The toolchain of the Qt build: BKW's own, Debian's mingw-w64 with the posix threading model.
 TOOLCHAIN_FILE=$ROOT/cmake/mingw-w64-x86_64.cmake
@@ -61,54 +65,27 @@ CONFIGURE_OPTIONS=(
     -qt-zlib -qt-libpng -qt-libjpeg -no-freetype -qt-harfbuzz -qt-pcre
     -no-feature-sql -no-feature-network -no-feature-printsupport -no-feature-concurrent
     -no-feature-xml -no-feature-zstd
+    # No built-in copy of freedesktop.org's MIME database (GPL-2.0-or-later, 2.4 MB): nothing in
+    # BKW asks for a MIME type. Only the type column of Qt's own open dialog used it: a .sav
+    # file's type there is now empty rather than SPSS's.
+    -no-feature-mimetype-database
     # Debian's source has no wintab headers.
     -no-feature-tabletevent
     -no-feature-androiddeployqt
     -nomake examples -nomake tests
 )
 
-# Host Qt for moc, rcc and uic; its source version is the one built for Windows.
+case ${1:-} in
+'') print_only=0 ;;
+--prefix) print_only=1 ;;
+*) fail "usage: windows-qt.sh [--prefix]" ;;
+esac
+
+# Host Qt for moc, rcc and uic; its source version is the one built for Windows. Debian's
+# keyring, to check the source package's signature.
 need_packages "${BKW_QT_WINDOWS_PACKAGES[@]}" >&2
 source_version=$(dpkg-query -W -f='${source:Version}' qt6-base-dev)
 [ -n "$source_version" ] || fail "cannot tell the version of the installed qt6-base-dev"
-
-# The compiler and the Windows headers and libraries, by their Debian package versions.
-compiler=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
-    mingw-w64-x86-64-dev)
-# The toolchain file's settings, without its comments.
-toolchain=$(grep -v '^[[:space:]]*\(#\|$\)' "$TOOLCHAIN_FILE")
-# What the script that lists the third-party parts writes is kept with the Qt, so it counts too.
-third_party=$(sha256sum <"$ROOT/scripts/windows-qt-third-party.pl")
-key=$(printf '%s\n' "recipe $RECIPE" "$compiler" "${CONFIGURE_OPTIONS[@]}" "${PREFIX_MAPS[@]}" \
-    "$toolchain" "$third_party" | sha256sum | cut -c1-12)
-PREFIX=$CACHE/qt6-$source_version-mingw-w64-static-$key
-STAMP=$PREFIX/.bkw-complete
-
-if [ -f "$STAMP" ]; then
-    note "Qt $source_version for Windows: cached in $PREFIX"
-    echo "$PREFIX"
-    exit 0
-fi
-
-mkdir -p "$CACHE"
-# One build at a time; a second caller waits for the first and then finds its cache.
-exec 9>"$CACHE/qt.lock"
-if ! flock -n 9; then
-    note "another Qt build for Windows is running; waiting for it"
-    flock 9
-fi
-if [ -f "$STAMP" ]; then
-    note "Qt $source_version for Windows: cached in $PREFIX"
-    echo "$PREFIX"
-    exit 0
-fi
-# Left-overs of interrupted builds, and a prefix folder without its stamp, are not used.
-rm -rf "$CACHE"/qt6-*.partial* "$PREFIX"
-
-started=$SECONDS
-lap() { note "Qt: $1 ($((SECONDS - started)) s so far)"; }
-note "building Qt $source_version for Windows (static, mingw-w64) into $PREFIX: the first run" \
-    "only, with $QT_JOBS jobs; it takes a while"
 
 # fetch_source FOLDER: the qt6-base source package into FOLDER, through apt-get source with the
 # private apt configuration: this machine's Debian sources (those for its release) as deb-src.
@@ -139,7 +116,8 @@ fetch_source() {
     mv "$folder.download" "$folder"
 }
 
-# The source package: the .dsc and the files it names, which dpkg-source checks against it.
+# The source package: the .dsc and the files it names. It is read before the cache is looked at,
+# since the cache folder's name hashes it: another source never finds this one's Qt.
 dsc_name=qt6-base_${source_version#*:}.dsc
 if [ -n "${BKW_QT_SOURCE_DIR:-}" ]; then
     SOURCES=$(cd "$BKW_QT_SOURCE_DIR" 2>/dev/null && pwd) ||
@@ -149,18 +127,100 @@ else
     SOURCES=$CACHE/sources/qt6-base-$source_version
     [ -f "$SOURCES/$dsc_name" ] || fetch_source "$SOURCES"
 fi
-# The files of the package, as the .dsc lists them.
-mapfile -t source_files < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ [0-9a-f]\{64\} [0-9]* //p' \
-    "$SOURCES/$dsc_name")
-[ ${#source_files[@]} -gt 0 ] || fail "$SOURCES/$dsc_name lists no files"
+dsc=$SOURCES/$dsc_name
+[ -r "$dsc" ] || fail "cannot read $dsc"
+# The files of the package with their SHA-256, as the .dsc lists them. They must be what it says,
+# also when the Qt is cached: a cached Qt stands for this .dsc and the files it names.
+checksums=$(sed -n '/^Checksums-Sha256:/,/^[^ ]/s/^ \([0-9a-f]\{64\}\) [0-9]* \(.*\)$/\1  \2/p' "$dsc")
+[ -n "$checksums" ] || fail "$dsc lists no files"
+mapfile -t source_files < <(echo "$checksums" | cut -c67-)
+(cd "$SOURCES" && echo "$checksums" | sha256sum --check --quiet --strict -) >&2 ||
+    fail "the files in $SOURCES are not the ones $dsc_name lists"
+dsc_sum=$(sha256sum <"$dsc" | cut -d' ' -f1)
+
+# The time of the build, whoever calls it: the date of the newest entry of the source package's
+# debian/changelog, read from its debian tarball. rcc writes it into each of Qt's resources and
+# CMake's timestamps take it, so a Qt built under the test command (which sets no time) and one
+# built under the release (which sets the sources' time) are the same bytes.
+debian_tar=$(printf '%s\n' "${source_files[@]}" | grep -E '\.debian\.tar\.[a-z0-9]+$' || true)
+[ -n "$debian_tar" ] || fail "$dsc_name names no .debian.tar file (a 3.0 (quilt) source package)"
+qt_time=$(tar -xOf "$SOURCES/$debian_tar" debian/changelog 2>/dev/null |
+    dpkg-parsechangelog -l - -S Timestamp 2>/dev/null) || qt_time=
+[[ $qt_time =~ ^[0-9]+$ ]] || fail "cannot read the date of debian/changelog in $SOURCES/$debian_tar"
+
+# The compiler and the Windows headers and libraries, by their Debian package versions.
+compiler=$(dpkg-query -W -f='${Package} ${Version}\n' g++-mingw-w64-x86-64-posix \
+    mingw-w64-x86-64-dev)
+# The toolchain file's settings, without its comments.
+toolchain=$(grep -v '^[[:space:]]*\(#\|$\)' "$TOOLCHAIN_FILE")
+# What the script that lists the third-party parts writes is kept with the Qt, so it counts too.
+third_party=$(sha256sum <"$ROOT/scripts/windows-qt-third-party.pl")
+key=$(printf '%s\n' "recipe $RECIPE" "source $dsc_sum" "time $qt_time" "$compiler" \
+    "${CONFIGURE_OPTIONS[@]}" "${PREFIX_MAPS[@]}" "$toolchain" "$third_party" |
+    sha256sum | cut -c1-12)
+PREFIX=$CACHE/qt6-$source_version-mingw-w64-static-$key
+STAMP=$PREFIX/.bkw-complete
+
+if [ "$print_only" -eq 1 ]; then
+    echo "$PREFIX"
+    exit 0
+fi
+if [ -f "$STAMP" ]; then
+    note "Qt $source_version for Windows: cached in $PREFIX"
+    echo "$PREFIX"
+    exit 0
+fi
+
+mkdir -p "$CACHE"
+# One build at a time; a second caller waits for the first and then finds its cache.
+exec 9>"$CACHE/qt.lock"
+if ! flock -n 9; then
+    note "another Qt build for Windows is running; waiting for it"
+    flock 9
+fi
+if [ -f "$STAMP" ]; then
+    note "Qt $source_version for Windows: cached in $PREFIX"
+    echo "$PREFIX"
+    exit 0
+fi
+# Left-overs of interrupted builds, and a prefix folder without its stamp, are not used.
+rm -rf "$CACHE"/qt6-*.partial* "$PREFIX"
+
+started=$SECONDS
+lap() { note "Qt: $1 ($((SECONDS - started)) s so far)"; }
+note "building Qt $source_version for Windows (static, mingw-w64) into $PREFIX: the first run" \
+    "only, with $QT_JOBS jobs; it takes a while"
+
+# The signature of the .dsc, by Debian's keyring: said, not required, so that a source package
+# of one's own (a modified Qt) builds too. dpkg-source checks the files against the .dsc.
+if signer=$(gpgv --keyring /usr/share/keyrings/debian-keyring.gpg \
+    --keyring /usr/share/keyrings/debian-maintainers.gpg "$dsc" 2>&1); then
+    note "Qt: $dsc_name is signed by" \
+        "$(echo "$signer" | sed -n 's/^gpgv: Good signature from "\(.*\)".*/\1/p' | head -n 1)," \
+        "a key of Debian's keyring"
+else
+    note "Qt: $dsc_name has no good signature by a key of Debian's keyring: built as it is"
+fi
 lap "source ready"
 
-# A fixed folder name, so that nothing random reaches what the build writes; the lock keeps a
-# second build out of it.
+# A fixed folder name beside the cache, which the lock keeps a second build out of. Qt's
+# configure cannot work in a path with a blank or a shell character in it ("cd: can't cd"):
+# then the build runs in a temporary folder and only the finished Qt moves into the cache. Where
+# the build runs reaches no library: the compilers write fixed names for it (above).
 WORK=$PREFIX.partial
+if ! [[ $WORK =~ ^[A-Za-z0-9._+,:@%/=-]+$ ]]; then
+    tmp=${TMPDIR:-/tmp}
+    [[ $tmp =~ ^[A-Za-z0-9._+,:@%/=-]+$ ]] || tmp=/tmp
+    WORK=$(mktemp -d "$tmp/bkw-qt-build.XXXXXX")
+    rmdir "$WORK"
+    note "Qt: its configure cannot build in \"$CACHE\" (a blank or a shell character in the" \
+        "path): building in $WORK, then moving the Qt into the cache"
+fi
 trap 'rm -rf "$WORK"' EXIT
 mkdir "$WORK"
 LOG=$WORK/build.log
+# The time of the build for every step below: rcc, CMake and the archive tools read it.
+export SOURCE_DATE_EPOCH=$qt_time
 dpkg-source -x "$SOURCES/$dsc_name" "$WORK/src" >"$LOG" 2>&1 || {
     tail -n 5 "$LOG" >&2
     fail "dpkg-source could not unpack $SOURCES/$dsc_name"
@@ -207,6 +267,9 @@ installed=$WORK/stage$INSTALL_PREFIX
 # What was built, from what, and how: kept with the Qt, for the licence notices and to rebuild.
 {
     echo "qt6-base $source_version (Debian source package), built by BKW's scripts/windows-qt.sh"
+    echo "source $dsc_name SHA-256 $dsc_sum"
+    echo "time $qt_time (SOURCE_DATE_EPOCH: the date of the source package's debian/changelog)"
+    echo "key $key (the end of the cache folder's name)"
     echo "compiler and Windows libraries (Debian packages):"
     echo "$compiler"
     echo "configure ${CONFIGURE_OPTIONS[*]}"

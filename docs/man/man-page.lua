@@ -1,5 +1,6 @@
 -- Turns a page of docs/ into a manual page: a NAME section from the metadata value "whatis"
--- first, then the page, whose title heading becomes DESCRIPTION.
+-- first, then the page, whose title heading becomes DESCRIPTION. Tables are set ragged right:
+-- a narrow column holding a long message cannot be justified, and groff would warn about it.
 function Pandoc(doc)
   local blocks = pandoc.List()
   blocks:insert(pandoc.Header(1, "NAME"))
@@ -15,4 +16,8 @@ function Pandoc(doc)
   doc.blocks = blocks
   doc.meta.whatis = nil
   return doc
+end
+
+function Table(table)
+  return {pandoc.RawBlock("man", ".na"), table, pandoc.RawBlock("man", ".ad")}
 end

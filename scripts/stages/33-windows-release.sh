@@ -3,11 +3,14 @@
 # again. Makes into dist/ the players' archive from the tested Windows build (build-win, from the
 # Windows tests stage; scripts/windows-package.sh), the Debian package from the tested Linux
 # build (scripts/linux-package.sh) and the source archive (scripts/source-archive.sh), with the
-# Qt's source package and SHA256SUMS. Then it unpacks the source archive into another folder,
-# with fresh file times, and runs "scripts/bkw.sh package" there under umask 077, in an
-# environment that holds nothing but another time zone and language, the cache folder and the
-# first release's folder for the Qt's source: every file of the release must come out with the
-# same bytes. Needs ROOT and JOBS, and the Linux build (build/, or BKW_BUILD_DIR).
+# Qt's source package, the build-info record and SHA256SUMS. It checks that the Qt of the
+# Windows programs is the one of the shipped Qt source, built at that source's time. Then, as
+# the README tells a stranger, it copies the release into another folder, unpacks the source
+# archive there with fresh file times, and runs "scripts/bkw.sh package" in it under umask 077,
+# in an environment that holds nothing but another time zone and language and the cache folder:
+# it must find this machine's packages in the build-info record, and every file of the release
+# must come out with the same bytes. Needs ROOT and JOBS, and the Linux build (build/, or
+# BKW_BUILD_DIR).
 set -euo pipefail
 
 ROOT=${ROOT:-$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)}
@@ -34,19 +37,35 @@ release_sums "$dist" "$(cache_value "$BUILD" CMAKE_PREFIX_PATH)" "$zip" "$deb" "
 unzip -p "$zip" licenses/README.txt | grep -q "bkw-$version-source.tar.gz" ||
     fail "the archive's licenses/README.txt does not name the source archive bkw-$version-source.tar.gz"
 lap "the release is in $dist"
-
-# Elsewhere, later, by someone else: another folder (with a space in its name), fresh file
-# times, umask 077, another time zone and language, and no HOME, PATH or compiler settings.
 make_work_dir windows-release
-elsewhere="$WORK/another folder"
-mkdir "$elsewhere"
-tar -C "$elsewhere" --touch -xzf "$source"
-copy=$elsewhere/bkw-$version
-(cd "$copy" && env -i BKW_CACHE_DIR="$(bkw_cache_dir)" BKW_QT_SOURCE_DIR="$dist" \
-    TZ=Pacific/Chatham LANG=de_DE.UTF-8 bash -c 'umask 077 && exec bash scripts/bkw.sh package') \
-    >"$WORK/package.log" 2>&1 ||
+
+# The Qt of the tested programs is the one that the release's own Qt source makes, whoever
+# built it: its cache folder has the key of the shipped .dsc, it was built at that source's time
+# (the date of its debian/changelog), and every resource of Qt in bkw0001.exe carries that time.
+qt=$(cache_value "$BUILD" CMAKE_PREFIX_PATH)
+shipped=$(BKW_QT_SOURCE_DIR=$dist bash "$ROOT/scripts/windows-qt.sh" --prefix) ||
+    fail "the Qt source in $dist does not name a Qt"
+[ "$qt" = "$shipped" ] ||
+    fail "the Windows programs are linked with the Qt in $qt, not with the one of the shipped Qt source ($shipped)"
+qt_time=$(tar -xOf "$(ls "$dist"/qt6-base_*.debian.tar.*)" debian/changelog |
+    dpkg-parsechangelog -l - -S Timestamp)
+grep -qx "time $qt_time (.*)" "$qt/bkw-build-info.txt" ||
+    fail "$qt was not built at its source's time $qt_time: $(grep '^time ' "$qt/bkw-build-info.txt" || echo 'no time recorded')"
+unzip -p "$zip" bkw0001.exe >"$WORK/bkw0001.exe"
+times=$(perl "$ROOT/scripts/rcc-times.pl" "$WORK/bkw0001.exe")
+[[ $times =~ ^$qt_time\ [0-9]+$ ]] ||
+    fail "the resources in bkw0001.exe carry other times than the Qt source's $qt_time (time, count): $(echo "$times" | tr '\n' ' ')"
+lap "bkw0001.exe holds the Qt of the shipped source ($(basename "$qt")), built at $qt_time: ${times#* } resources of that time"
+
+# Elsewhere, later, by someone else, as the README says: the release's files in another folder
+# (with a space in its name), the source archive unpacked there with fresh file times, umask 077,
+# another time zone and language, and no HOME, PATH or compiler settings.
+copy=$(package_elsewhere "$dist" "$WORK/another folder" "$WORK/package.log" \
+    BKW_CACHE_DIR="$(bkw_cache_dir)" TZ=Pacific/Chatham LANG=de_DE.UTF-8) ||
     fail "scripts/bkw.sh package in the unpacked source archive failed: $(tail -n 20 "$WORK/package.log")"
-(cd "$copy/dist" && sha256sum --check --quiet "$dist/SHA256SUMS") >"$WORK/check.log" 2>&1 ||
-    fail "the release made again from its source archive differs: $(tr '\n' ' ' <"$WORK/check.log")" \
-        "$(grep '^source archive:' "$WORK/package.log" | tr '\n' ' ')"
+grep -q "^== this machine has the Debian packages that $(build_info_name) records" \
+    "$WORK/package.log" ||
+    fail "package in the unpacked source archive did not find this machine's packages in its" \
+        "build-info record: $(grep -A 20 '^== this machine\|^== no bkw_' "$WORK/package.log")"
+check_release_again "$dist" "$copy/dist" "$WORK/package.log"
 lap "the release is reproducible: its source archive, unpacked elsewhere, made the same $(wc -l <"$dist/SHA256SUMS") files"

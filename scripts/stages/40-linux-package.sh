@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Linux package stage: makes the Debian package from the Linux build (scripts/linux-package.sh),
-# under umask 077, and checks it: lintian finds no error and nothing about permissions, every
+# under umask 077, and checks it: lintian -I finds nothing to report, every
 # folder in it is 0755 and every file 0644 or 0755, owned by root, it holds exactly the files
 # listed below, it depends on Debian's Qt 6, and bkw-search from an unpacked copy prints its
 # version. Needs ROOT and the build tree of bkw.sh test (build/, or BKW_BUILD_DIR).
@@ -18,6 +18,7 @@ EXPECTED_FILES='./usr/bin/bkw-search
 ./usr/share/doc/bkw/changelog.gz
 ./usr/share/doc/bkw/copyright
 ./usr/share/icons/hicolor/256x256/apps/bkw0001.png
+./usr/share/lintian/overrides/bkw
 ./usr/share/man/man1/bkw-search.1.gz
 ./usr/share/man/man1/bkw0001.1.gz'
 
@@ -31,12 +32,12 @@ version=$(cache_value "$BUILD" CMAKE_PROJECT_VERSION)
 [ "$(basename "$package")" = "bkw_${version}_amd64.deb" ] ||
     fail "the package is $(basename "$package"), not bkw_${version}_amd64.deb"
 
-# lintian warns that it runs as root. Its errors fail the stage, and so does any tag about
-# permissions or owners, whatever its level.
-lintian --tag-display-limit 0 "$package" >"$WORK/lintian.log" 2>&1 || true
-! grep '^E: ' "$WORK/lintian.log" || fail "lintian found errors in $(basename "$package")"
-! grep -E '^[EWI]: [^ ]+: [a-z0-9-]*(perm|readable|owner|uid-or-gid)' "$WORK/lintian.log" ||
-    fail "lintian found permissions or owners to mend in $(basename "$package")"
+# lintian, with its informational tags too (-I), reports nothing: no error, no warning, no note.
+# Run as root it says so, which is no report. What the package means despite lintian is in its
+# overrides (packaging/debian/lintian-overrides), which lintian then leaves out.
+lintian -I --tag-display-limit 0 "$package" >"$WORK/lintian.log" 2>&1 || true
+reports=$(grep -v '^running with root privileges is not recommended!$' "$WORK/lintian.log" || true)
+[ -z "$reports" ] || fail "lintian -I reports on $(basename "$package"): $reports"
 
 # Every folder 0755, every file 0644 or 0755, all of them root's.
 odd=$(dpkg-deb --fsys-tarfile "$package" | tar -tv |
@@ -56,4 +57,4 @@ dpkg-deb --extract "$package" "$WORK/root"
 printed=$("$WORK/root/usr/bin/bkw-search" --version)
 [ "$printed" = "bkw-search $version" ] ||
     fail "the packaged bkw-search --version printed \"$printed\", not \"bkw-search $version\""
-say "$(basename "$package"): lintian without errors or permission tags, folders 0755, $(echo "$files" | wc -l) files, bkw-search $version"
+say "$(basename "$package"): lintian -I reports nothing, folders 0755, $(echo "$files" | wc -l) files, bkw-search $version"

@@ -72,11 +72,13 @@ QLabel* NewCentredLabel(QWidget* parent, const char* name, const QRect& geometry
     return label;
 }
 
-// The authors, and Qt with its licence and where its texts are, as the LGPL asks of a program
-// that shows copyright notices: three lines.
+// The authors, and Qt with its licence, its copyright line and where its texts are, as the LGPL
+// asks of a program that shows copyright notices: three lines. The copyright line is the one Qt
+// 6.4's own About box shows.
 QString AuthorsCredits() {
-    return QString("The BKW contributors, MIT licence.\n"
-                   "Qt %1: LGPL-3.0. Licence texts\n" BKW_QT_LICENCE_TEXTS)
+    return QString("The BKW contributors, MIT. Qt %1:\n"
+                   "LGPL-3.0, \u00a9 2022 The Qt Company Ltd.\n"
+                   "Texts " BKW_QT_LICENCE_TEXTS)
         .arg(qVersion());
 }
 

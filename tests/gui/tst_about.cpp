@@ -146,9 +146,16 @@ void TAboutFormTest::labelsHoldTheirLines() {
 void TAboutFormTest::creditsNameQtItsLicenceAndItsTexts() {
     TAboutForm form;
     const QString credits = Component<QLabel>(form, "laAuthors")->text();
+    const QString licence = QStringLiteral("LGPL-3.0");
+    const QString copyright = QString::fromUtf8("\u00a9 2022 The Qt Company Ltd.");
     for (const QString& part :
-         {QStringLiteral("Qt %1").arg(qVersion()), QStringLiteral("LGPL-3.0"), QtLicenceTexts})
+         {QStringLiteral("Qt %1").arg(qVersion()), licence, copyright, QtLicenceTexts})
         QVERIFY2(credits.contains(part), qPrintable(credits + " does not name " + part));
+    // Qt's copyright line stands beside its licence, on one line.
+    bool together = false;
+    for (const QString& line : credits.split('\n'))
+        together = together || (line.contains(licence) && line.contains(copyright));
+    QVERIFY2(together, qPrintable(credits));
 }
 
 void TAboutFormTest::picturesLoadWithTheirSizes_data() {

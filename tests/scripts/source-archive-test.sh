@@ -107,6 +107,21 @@ else
 fi
 check "SOURCE_DATE_EPOCH wins" 1234 "$(SOURCE_DATE_EPOCH=1234 epoch "$outer/plain")"
 
+# A clone that tracks a source-manifest.txt of its own: refused, since the archive's manifest is
+# made here and a tracked one would make the clone pass for an unpacked archive.
+tracked=$work/tracked
+git clone -q "$clone" "$tracked"
+printf 'a stray manifest\n' >"$tracked/source-manifest.txt"
+git -C "$tracked" add source-manifest.txt
+git -C "$tracked" commit -qm manifest
+if ROOT=$tracked bash "$tracked/scripts/source-archive.sh" "$work/tracked-out" >/dev/null \
+    2>"$work/tracked.log"; then
+    check "a tracked manifest" "refused" "archived"
+else
+    check "a tracked manifest's message" "source archive: source-manifest.txt is in git; it is made here" \
+        "$(cat "$work/tracked.log")"
+fi
+
 # A clone with uncommitted changes, a file that git does not track and a deleted one: said; the
 # archive holds the tracked files as they are, and says so.
 printf 'local edit\n' >>"$clone/CMakeLists.txt"
