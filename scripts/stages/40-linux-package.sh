@@ -39,6 +39,21 @@ lintian -I --tag-display-limit 0 "$package" >"$WORK/lintian.log" 2>&1 || true
 reports=$(grep -v '^running with root privileges is not recommended!$' "$WORK/lintian.log" || true)
 [ -z "$reports" ] || fail "lintian -I reports on $(basename "$package"): $reports"
 
+# lintian tells fortification by the checked calls (__memcpy_chk, ...) a program makes, and these
+# make none: the overrides take its tag back, so the flag itself is checked on every compile
+# command of the programs' sources (and of their generated sources).
+unfortified=$(perl -MJSON::PP -e '
+    my ($commands, $root, $build) = @ARGV;
+    open(my $in, "<", $commands) or die "cannot read $commands\n";
+    my $entries = decode_json(do { local $/; <$in> });
+    my @sources = grep { index($_->{file}, "$root/src/") == 0 || index($_->{file}, "$build/src/") == 0 }
+        @$entries;
+    die "no compile command of the programs in $commands\n" unless @sources;
+    print "$_->{file}\n" for grep { $_->{command} !~ /(^|\s)-D_FORTIFY_SOURCE=2(\s|$)/ } @sources;
+' "$BUILD/compile_commands.json" "$ROOT" "$BUILD") ||
+    fail "cannot read the compile commands of $BUILD"
+[ -z "$unfortified" ] || fail "compiled without -D_FORTIFY_SOURCE=2: $unfortified"
+
 # Every folder 0755, every file 0644 or 0755, all of them root's.
 odd=$(dpkg-deb --fsys-tarfile "$package" | tar -tv |
     awk '$1 != "drwxr-xr-x" && $1 != "-rw-r--r--" && $1 != "-rwxr-xr-x" || $2 != "root/root"')
@@ -57,4 +72,4 @@ dpkg-deb --extract "$package" "$WORK/root"
 printed=$("$WORK/root/usr/bin/bkw-search" --version)
 [ "$printed" = "bkw-search $version" ] ||
     fail "the packaged bkw-search --version printed \"$printed\", not \"bkw-search $version\""
-say "$(basename "$package"): lintian -I reports nothing, folders 0755, $(echo "$files" | wc -l) files, bkw-search $version"
+say "$(basename "$package"): lintian -I reports nothing, every program source fortified, folders 0755, $(echo "$files" | wc -l) files, bkw-search $version"
