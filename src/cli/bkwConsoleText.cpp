@@ -1,6 +1,7 @@
 #include "cli/bkwConsoleText.h"
 
 #include "cli/bkwArguments.h"
+#include "files/bkwText.h"
 #include "savegame/bkwSaveGameText.h"
 
 #include <cctype>
@@ -24,38 +25,10 @@ void AppendEscaped(std::string& out, unsigned char c) {
     out += Hex[c & 0x0F];
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when the first byte does not start one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const unsigned char lead = ByteAt(text, 0);
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || ByteAt(text, 1) < low || ByteAt(text, 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (ByteAt(text, i) < 0x80 || ByteAt(text, i) > 0xBF)
-            return 0;
-    return length;
-}
-
 // C2 80 ... C2 9F: the UTF-8 form of the C1 controls U+0080 ... U+009F.
 bool IsUtf8C1(std::string_view text, std::size_t i) {
-    return ByteAt(text, i) == 0xC2 && i + 1 < text.size() && ByteAt(text, i + 1) >= 0x80 &&
-           ByteAt(text, i + 1) <= 0x9F;
+    const char32_t code = files::DecodeUtf8(text.substr(i)).Code;
+    return code >= 0x80 && code <= 0x9F;
 }
 
 } // namespace
@@ -75,7 +48,7 @@ std::string ShownText(std::string_view message) {
             AppendEscaped(shown, c);
             AppendEscaped(shown, ByteAt(message, i + 1));
             i += 2;
-        } else if (const std::size_t length = Utf8SequenceLength(message.substr(i))) {
+        } else if (const std::size_t length = files::DecodeUtf8(message.substr(i)).Length) {
             shown += message.substr(i, length);
             i += length;
         } else {
