@@ -48,8 +48,6 @@ bool IsLowSurrogate(char16_t unit) {
 TUtf8Sequence DecodeUtf8(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
     const TUtf8Sequence none{Replacement, 0};
-    if (text.empty())
-        return none;
     const std::uint8_t lead = byte(0);
     if (lead < 0x80)
         return {lead, 1};

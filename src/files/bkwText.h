@@ -13,8 +13,8 @@ struct TUtf8Sequence {
     std::size_t Length; // bytes; 0 where no well-formed sequence starts
 };
 
-// The well-formed UTF-8 sequence at the start of `text`: overlong forms, surrogates and values
-// past U+10FFFF are none, nor is a sequence cut short or an empty text.
+// The well-formed UTF-8 sequence at the start of `text`, which is not empty: overlong forms,
+// surrogates and values past U+10FFFF are none, nor is a sequence cut short.
 TUtf8Sequence DecodeUtf8(std::string_view text);
 
 // UTF-16 as UTF-8; a lone surrogate becomes U+FFFD.
