@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <istream>
 #include <ostream>
 
 namespace bkw::cli {
@@ -92,6 +93,22 @@ std::string NationField(std::string_view stored, TCharset charset) {
 
 void Report(std::ostream& err, const std::string& message) {
     err << ProgramName << ": " << ShownText(message) << std::endl;
+}
+
+bool AskOnTerminal(const TConsole& console, const std::string& question) {
+    if (!(console.Err << ShownText(question) << " (y/N) " << std::flush))
+        return false;
+    std::string answer;
+    if (!std::getline(console.In, answer)) {
+        console.Err << "\n";
+        return false;
+    }
+    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), isBlank));
+    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), isBlank).base(), answer.end());
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "y" || answer == "yes" || answer == "ok";
 }
 
 } // namespace bkw::cli
