@@ -198,6 +198,7 @@ struct TMemoryCase {
     int Staff;
     int Players; // the first staff members are players, each of whom matches
     std::vector<std::string> Arguments;
+    bool MakesLargeFile = false; // some limit leaves the run too little for the file's bytes
 };
 
 void PrintTo(const TMemoryCase& c, std::ostream* out) {
@@ -234,13 +235,17 @@ protected:
 
 // From the least memory the program starts in, 1 MiB at a time, up to enough for the run: the
 // load, the search, the list and the file's bytes each run out somewhere on the way, and each
-// time the run ends with one sentence that names the file, with exit 3 or 4; never an abort.
+// time the run ends with one sentence that names the file, never an abort. The file named gives
+// the status: the savegame's 3, the search file's 4.
 TEST_P(MemoryLimit, EveryShortageIsOneOutOfMemorySentence) {
     std::uint64_t limit = 4 * MiB;
     while (limit < 256 * MiB && RunUnder(limit, {"--version"}).ExitCode != 0)
         limit += MiB;
     ASSERT_LT(limit, 256 * MiB) << "the program does not start under any limit tried";
 
+    const std::string ForSaveGame = "bkw-search: Out of memory for \"game.sav\": ";
+    const std::string ForSearchFile =
+        "bkw-search: Out of memory for \"search/x.pls\": writing the search file.\n";
     std::set<int> exits;
     for (; limit < 1024 * MiB; limit += MiB) {
         const bkwtest::TChildResult result = RunUnder(limit, GetParam().Arguments);
@@ -248,12 +253,16 @@ TEST_P(MemoryLimit, EveryShortageIsOneOutOfMemorySentence) {
             break;
         SCOPED_TRACE("limit " + std::to_string(limit / MiB) + " MiB: " + result.Err);
         exits.insert(result.ExitCode);
-        ASSERT_TRUE(result.ExitCode == 3 || result.ExitCode == 4) << "exit " << result.ExitCode;
-        EXPECT_EQ(result.Err.rfind("bkw-search: Out of memory for \"", 0), 0u);
+        const bool forSearchFile = result.Err == ForSearchFile;
+        EXPECT_TRUE(forSearchFile || result.Err.rfind(ForSaveGame, 0) == 0);
+        EXPECT_EQ(result.ExitCode, forSearchFile ? 4 : 3);
         EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1);
     }
     EXPECT_LT(limit, 1024 * MiB) << "the run never had enough memory";
     EXPECT_EQ(exits.count(3), 1u) << "the load never ran out";
+    if (GetParam().MakesLargeFile) {
+        EXPECT_EQ(exits.count(4), 1u) << "the file's bytes never ran out";
+    }
 }
 
 // Many staff and few players: a search that takes memory for every staff member runs out where
@@ -267,8 +276,9 @@ INSTANTIATE_TEST_SUITE_P(
         TMemoryCase{"ListAmongManyStaff", 600000, 1000, {"game.sav", "--list"}},
         TMemoryCase{"ListOfManyPlayers", 300000, 300000, {"game.sav", "--list"}},
         TMemoryCase{"WriteAmongManyStaff", 600000, 1000, Writing},
-        TMemoryCase{"Write", 300000, 300000, Writing},
-        TMemoryCase{"Append", 300000, 300000, {"game.sav", "--name", "x", "--append", "--force"}}),
+        TMemoryCase{"Write", 300000, 300000, Writing, true},
+        TMemoryCase{
+            "Append", 300000, 300000, {"game.sav", "--name", "x", "--append", "--force"}, true}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Nation names in the locale's character set ------------------------------------------------
