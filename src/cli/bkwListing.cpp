@@ -68,8 +68,10 @@ void ListMatches(const TConsole& console, const TFoundStaff& found, const TcmNat
 
 void ListNationTable(const TConsole& console, const TcmNations& nations) {
     for (std::size_t i = 0; i < nations.Items.size(); ++i)
-        console.Out << i << "\t" << NationField(nations.Items[i].Name(), console.Charset) << "\t"
-                    << (nations.Items[i].IsEU() ? "EU" : "non-EU") << "\n";
+        console.Out << std::to_string(i) + "\t" +
+                           NationField(nations.Items[i].Name(), console.Charset) + "\t" +
+                           (nations.Items[i].IsEU() ? "EU" : "non-EU")
+                    << "\n";
     console.Out << std::flush;
 }
 
