@@ -1,21 +1,16 @@
 #include "cli/bkwConsoleText.h"
 
 #include "cli/bkwArguments.h"
+#include "files/bkwText.h"
 #include "savegame/bkwSaveGameText.h"
 
+#include <algorithm>
 #include <cctype>
+#include <istream>
 #include <ostream>
 
 namespace bkw::cli {
 namespace {
-
-unsigned char ByteAt(std::string_view text, std::size_t i) {
-    return static_cast<unsigned char>(text[i]);
-}
-
-bool IsC0OrDelete(unsigned char c) {
-    return c < 0x20 || c == 0x7F;
-}
 
 void AppendEscaped(std::string& out, unsigned char c) {
     constexpr char Hex[] = "0123456789abcdef";
@@ -24,89 +19,42 @@ void AppendEscaped(std::string& out, unsigned char c) {
     out += Hex[c & 0x0F];
 }
 
-// The length of the well-formed UTF-8 sequence at the start of `text` (no overlong forms, no
-// surrogates, nothing past U+10FFFF), or 0 when the first byte does not start one.
-std::size_t Utf8SequenceLength(std::string_view text) {
-    const unsigned char lead = ByteAt(text, 0);
-    std::size_t length = 0;
-    unsigned char low = 0x80; // the range of the second byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : low;
-        high = lead == 0xED ? 0x9F : high;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : low;
-        high = lead == 0xF4 ? 0x8F : high;
-    } else {
-        return 0;
+// `text` with the bytes of each control as "\xHH": C0 and DEL, the C1 controls U+0080-U+009F in
+// UTF-8 (C2 80-C2 9F), with `strayC1` a byte 0x80-0x9F outside UTF-8, with `backslash` the
+// backslash. Every other byte is kept.
+std::string Escaped(std::string_view text, bool strayC1, bool backslash) {
+    std::string out;
+    out.reserve(text.size());
+    while (!text.empty()) {
+        const files::TUtf8Sequence sequence = files::DecodeUtf8(text);
+        const std::size_t length = std::max<std::size_t>(sequence.Length, 1);
+        const char32_t code = sequence.Code;
+        const bool escaped = sequence.Length == 0
+                                 ? strayC1 && static_cast<unsigned char>(text[0]) <= 0x9F
+                                 : code < 0x20 || code == 0x7F || (code >= 0x80 && code <= 0x9F) ||
+                                       (backslash && code == U'\\');
+        for (const char byte : text.substr(0, length)) {
+            if (escaped)
+                AppendEscaped(out, static_cast<unsigned char>(byte));
+            else
+                out += byte;
+        }
+        text.remove_prefix(length);
     }
-    if (text.size() < length || ByteAt(text, 1) < low || ByteAt(text, 1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (ByteAt(text, i) < 0x80 || ByteAt(text, i) > 0xBF)
-            return 0;
-    return length;
-}
-
-// C2 80 ... C2 9F: the UTF-8 form of the C1 controls U+0080 ... U+009F.
-bool IsUtf8C1(std::string_view text, std::size_t i) {
-    return ByteAt(text, i) == 0xC2 && i + 1 < text.size() && ByteAt(text, i + 1) >= 0x80 &&
-           ByteAt(text, i + 1) <= 0x9F;
+    return out;
 }
 
 } // namespace
 
 std::string ShownText(std::string_view message) {
-    std::string shown;
-    shown.reserve(message.size());
-    for (std::size_t i = 0; i < message.size();) {
-        const unsigned char c = ByteAt(message, i);
-        if (c < 0x80) {
-            if (IsC0OrDelete(c))
-                AppendEscaped(shown, c);
-            else
-                shown += static_cast<char>(c);
-            ++i;
-        } else if (IsUtf8C1(message, i)) {
-            AppendEscaped(shown, c);
-            AppendEscaped(shown, ByteAt(message, i + 1));
-            i += 2;
-        } else if (const std::size_t length = Utf8SequenceLength(message.substr(i))) {
-            shown += message.substr(i, length);
-            i += length;
-        } else {
-            // A byte outside UTF-8: an 8-bit letter is kept, 0x80-0x9F is a C1 control on an
-            // 8-bit terminal (0x9B opens an escape sequence there).
-            if (c <= 0x9F)
-                AppendEscaped(shown, c);
-            else
-                shown += static_cast<char>(c);
-            ++i;
-        }
-    }
-    return shown;
+    // 0x80-0x9F outside UTF-8 is a C1 control on an 8-bit terminal (0x9B opens an escape
+    // sequence there); 0xA0-0xFF is an 8-bit letter.
+    return Escaped(message, true, false);
 }
 
 std::string ListField(std::string_view text) {
-    std::string field;
-    field.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = ByteAt(text, i);
-        if (IsC0OrDelete(c) || c == '\\') {
-            AppendEscaped(field, c);
-        } else if (IsUtf8C1(text, i)) {
-            AppendEscaped(field, c);
-            AppendEscaped(field, ByteAt(text, i + 1));
-            ++i;
-        } else {
-            field += static_cast<char>(c);
-        }
-    }
-    return field;
+    // In the game's 8-bit text 0x80-0x9F are letters too.
+    return Escaped(text, false, true);
 }
 
 TCharset CharsetOfLocale(std::string_view locale) {
@@ -145,6 +93,22 @@ std::string NationField(std::string_view stored, TCharset charset) {
 
 void Report(std::ostream& err, const std::string& message) {
     err << ProgramName << ": " << ShownText(message) << std::endl;
+}
+
+bool AskOnTerminal(const TConsole& console, const std::string& question) {
+    if (!(console.Err << ShownText(question) << " (y/N) " << std::flush))
+        return false;
+    std::string answer;
+    if (!std::getline(console.In, answer)) {
+        console.Err << "\n";
+        return false;
+    }
+    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
+    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), isBlank));
+    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), isBlank).base(), answer.end());
+    std::transform(answer.begin(), answer.end(), answer.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return answer == "y" || answer == "yes" || answer == "ok";
 }
 
 } // namespace bkw::cli

@@ -1,5 +1,6 @@
 // Text as bkw-search shows it on the console: messages whose control bytes cannot move the
-// cursor or rewrite what the user reads, and --list fields that keep a match on one line.
+// cursor or rewrite what the user reads, and --list fields that keep a match on one line; and the
+// one question it asks there.
 #pragma once
 
 #include <iosfwd>
@@ -37,5 +38,21 @@ std::string NationField(std::string_view stored, TCharset charset);
 
 // Writes "bkw-search: <message>" as one line, shown as ShownText.
 void Report(std::ostream& err, const std::string& message);
+
+// Where a run talks to the user. `Out` carries the result (the saved message or the listed
+// matches), `Err` every other message; `In` answers the overwrite question when `HasTerminal`.
+// Nation names are shown in `Charset`.
+struct TConsole {
+    std::ostream& Out;
+    std::ostream& Err;
+    std::istream& In;
+    bool HasTerminal;
+    TCharset Charset = TCharset::Utf8;
+};
+
+// Asks `question` (shown as ShownText, then " (y/N) ") on Err and reads one line of In: true for
+// "y", "yes" or "ok" in any case, blanks around it aside. A question that did not reach the user,
+// or an input that ended, is no.
+bool AskOnTerminal(const TConsole& console, const std::string& question);
 
 } // namespace bkw::cli

@@ -1,5 +1,6 @@
 #include "cli/bkwNationNames.h"
 
+#include "files/bkwText.h"
 #include "savegame/bkwSaveGameText.h"
 
 #include <algorithm>
@@ -15,33 +16,13 @@ constexpr char32_t StrayByte = 0x110000;
 // The code points of `text`; a stray byte b is StrayByte + b.
 std::u32string CodePoints(std::string_view text) {
     std::u32string points;
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = lead < 0x80                    ? 1
-                             : lead >= 0xC2 && lead <= 0xDF ? 2
-                             : lead >= 0xE0 && lead <= 0xEF ? 3
-                             : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                            : 0;
-        char32_t point = length == 1   ? lead
-                         : length == 2 ? lead & 0x1Fu
-                         : length == 3 ? lead & 0x0Fu
-                                       : lead & 0x07u;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = i + k < text.size() ? static_cast<unsigned char>(text[i + k]) : 0u;
-            if ((next & 0xC0u) != 0x80u) {
-                length = 0;
-                break;
-            }
-            point = (point << 6) | (next & 0x3Fu);
-        }
-        const bool overlong = (length == 3 && point < 0x800) || (length == 4 && point < 0x10000);
-        if (length == 0 || overlong || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
-            points += static_cast<char32_t>(StrayByte + lead);
-            ++i;
-        } else {
-            points += point;
-            i += length;
-        }
+    while (!text.empty()) {
+        const files::TUtf8Sequence sequence = files::DecodeUtf8(text);
+        if (sequence.Length == 0)
+            points += static_cast<char32_t>(StrayByte + static_cast<unsigned char>(text[0]));
+        else
+            points += sequence.Code;
+        text.remove_prefix(sequence.Length != 0 ? sequence.Length : 1);
     }
     return points;
 }

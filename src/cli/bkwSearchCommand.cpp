@@ -1,7 +1,7 @@
 #include "cli/bkwSearchCommand.h"
 
 #include "cli/bkwConsoleCharset.h"
-#include "cli/bkwConsoleText.h"
+#include "cli/bkwListing.h"
 #include "cli/bkwNationNames.h"
 #include "files/bkwFileCalls.h"
 #include "files/bkwFileError.h"
@@ -14,79 +14,37 @@
 #include "version/bkwVersion.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdlib>
 #include <exception>
-#include <istream>
-#include <new>
 #include <optional>
 #include <ostream>
-#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace bkw::cli {
 namespace {
 
-const std::string Unknown = "-";
-
-std::string NationName(const TcmNations& nations, std::int32_t position, TCharset charset) {
-    const TNationRecord* nation = nations.At(position);
-    return nation != nullptr ? NationField(nation->Name(), charset) : Unknown;
-}
-
-std::string FittedRoles(const TPlayerRecord& player) {
-    std::string roles;
-    for (const TRole role : AllRoles) {
-        if (!player.Fits(role))
-            continue;
-        if (!roles.empty())
-            roles += ",";
-        roles += RoleName(role);
-    }
-    return roles.empty() ? "none" : roles;
-}
-
-namespace fs = std::filesystem;
-
-// "Out of memory for "<file>": <doing>.", where `doing` says what ran out of it.
-void ReportOutOfMemory(const TConsole& console, const fs::path& file, const std::string& doing) {
-    Report(console.Err, MemoryError(file, doing).what());
-}
-
-// Runs `step`; when memory runs out in it, that is reported for `file` as `doing`, and the run
-// ends with `failed`.
-template <typename TStep>
-auto WithMemoryFor(const TConsole& console, const fs::path& file, const std::string& doing,
-                   TRunOutcome failed, TStep&& step) -> decltype(step()) {
+// Loads the savegame and runs `use` on its tables; when it cannot be loaded, that is reported and
+// the run ends with LoadFailed.
+template <typename TUse>
+TRunOutcome WithSaveGame(const TSearchOptions& options, const TConsole& console, TUse&& use) {
+    TcmNations nations;
+    TcmStaffs staffs;
     try {
-        return step();
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(console, file, doing);
-        return failed;
-    }
-}
-
-// Loads the savegame into the tables; reports why when it cannot.
-bool LoadTables(const TSearchOptions& options, const TConsole& console, TcmNations& nations,
-                TcmStaffs& staffs) {
-    try {
-        const TLoadResult result = LoadSaveGame(options.SaveGame, nullptr, nations, staffs);
-        if (result.Outcome == TLoadOutcome::loNoFile) {
-            Report(console.Err, NoFileText);
-            return false;
-        }
-        if (result.Outcome == TLoadOutcome::loCompressed) {
-            Report(console.Err, CompressedText);
-            return false;
-        }
-        return true;
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(console, options.SaveGame, "loading the savegame");
-        return false;
+        const auto load = [&] {
+            const TLoadOutcome outcome =
+                LoadSaveGame(options.SaveGame, nullptr, nations, staffs).Outcome;
+            if (outcome != TLoadOutcome::loLoaded)
+                Report(console.Err,
+                       outcome == TLoadOutcome::loCompressed ? CompressedText : NoFileText);
+            return outcome == TLoadOutcome::loLoaded;
+        };
+        if (!WithMemoryFor(console.Err, options.SaveGame, "loading the savegame", false, load))
+            return TRunOutcome::LoadFailed;
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
-        return false;
+        return TRunOutcome::LoadFailed;
     }
+    return use(std::as_const(nations), std::as_const(staffs));
 }
 
 void ReportUsageError(const TConsole& console, const std::string& error) {
@@ -171,39 +129,6 @@ std::optional<TSearchCriteria> CriteriaFor(const TSearchOptions& options, const 
     return criteria;
 }
 
-bool IsYes(std::string answer) {
-    const auto isBlank = [](unsigned char c) { return std::isspace(c) != 0; };
-    answer.erase(answer.begin(), std::find_if_not(answer.begin(), answer.end(), isBlank));
-    answer.erase(std::find_if_not(answer.rbegin(), answer.rend(), isBlank).base(), answer.end());
-    std::transform(answer.begin(), answer.end(), answer.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return answer == "y" || answer == "yes" || answer == "ok";
-}
-
-bool AskOnTerminal(const TConsole& console, const std::string& question) {
-    // A question that did not reach the user gets no answer.
-    if (!(console.Err << ShownText(question) << " (y/N) " << std::flush))
-        return false;
-    std::string answer;
-    if (!std::getline(console.In, answer)) {
-        console.Err << "\n";
-        return false;
-    }
-    return IsYes(answer);
-}
-
-TRunOutcome ListMatches(const TConsole& console, const TFoundStaff& found,
-                        const TcmNations& nations, const TcmStaffs& staffs) {
-    for (const std::int32_t position : found)
-        console.Out << MatchLine(position, nations, staffs, console.Charset) << "\n";
-    console.Out << std::flush;
-    return TRunOutcome::Listed;
-}
-
-std::string KindName(TSearchFileKind kind) {
-    return kind == TSearchFileKind::skShortList ? "shortlist" : "player-search";
-}
-
 std::string KindDiffersText(const TSearchOptions& options, TSearchFileKind fileKind) {
     const std::string file = files::PathText(SearchFilePath(options.Name));
     if (fileKind == TSearchFileKind::skShortList)
@@ -268,11 +193,11 @@ TRunOutcome SaveMatches(const TSearchOptions& options, const TConsole& console,
 
     try {
         if (const std::optional<TRunOutcome> written =
-                WriteMatches(options, console, found, staffs, prompts))
+                WithMemoryFor(console.Err, SearchFilePath(options.Name), "writing the search file",
+                              TRunOutcome::WriteFailed, [&] {
+                                  return WriteMatches(options, console, found, staffs, prompts);
+                              }))
             return *written;
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(console, SearchFilePath(options.Name), "writing the search file");
-        return TRunOutcome::WriteFailed;
     } catch (const TWriteError& error) {
         Report(console.Err, error.what());
         return TRunOutcome::WriteFailed;
@@ -302,167 +227,32 @@ std::optional<TRunOutcome> Search(const TSearchOptions& options, const TConsole&
     return std::nullopt;
 }
 
-// An identity as 48 lowercase hex digits.
-std::string IdentityHex(const TStaffIdentity& identity) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const std::uint8_t byte : identity) {
-        hex += Digits[byte >> 4];
-        hex += Digits[byte & 0x0F];
-    }
-    return hex;
-}
-
-const std::string NotFoundField = "not found";
-
 // The search file to show, or nothing when it cannot be read (which is reported).
 std::optional<TSearchFileContent> ReadShownFile(const TSearchOptions& options,
                                                 const TConsole& console) {
     try {
-        return ReadSearchFile(options.ShowFile);
-    } catch (const std::bad_alloc&) {
-        ReportOutOfMemory(console, options.ShowFile, "reading the search file");
+        return WithMemoryFor(console.Err, options.ShowFile, "reading the search file", std::nullopt,
+                             [&] { return std::optional(ReadSearchFile(options.ShowFile)); });
     } catch (const std::exception& error) {
         Report(console.Err, error.what());
     }
     return std::nullopt;
 }
 
-void ShowEntries(const TConsole& console, const TSearchFileContent& content) {
-    for (std::size_t i = 0; i < content.Entries.size(); ++i)
-        console.Out << i << "\t" << IdentityHex(IdentityOf(content.Entries[i])) << "\n";
-}
-
-// Each entry as the staff record with its identity shows in --list; true when every one has one.
-bool ShowEntriesIn(const TConsole& console, const TSearchFileContent& content,
-                   const std::vector<std::int32_t>& positions, const TcmNations& nations,
-                   const TcmStaffs& staffs) {
-    bool allFound = true;
-    for (std::size_t i = 0; i < content.Entries.size(); ++i) {
-        if (positions[i] == NotInTheSaveGame) {
-            allFound = false;
-            console.Out << NotFoundField << "\t" << IdentityHex(IdentityOf(content.Entries[i]))
-                        << "\n";
-        } else {
-            console.Out << MatchLine(positions[i], nations, staffs, console.Charset) << "\n";
-        }
-    }
-    return allFound;
-}
-
-int ExitCodeFor(TRunOutcome outcome) {
-    switch (outcome) {
-    case TRunOutcome::Written:
-    case TRunOutcome::Listed:
-    case TRunOutcome::Shown:
-        return ecSuccess;
-    case TRunOutcome::NoneFound:
-    case TRunOutcome::NothingAdded:
-        return ecNoneFound;
-    case TRunOutcome::UnknownNation:
-    case TRunOutcome::KindDiffers:
-        return ecUsage;
-    case TRunOutcome::LoadFailed:
-    case TRunOutcome::SearchFailed:
-        return ecLoadFailed;
-    case TRunOutcome::WriteFailed:
-    case TRunOutcome::OverwriteDeclined:
-        return ecWriteFailed;
-    case TRunOutcome::ReadFailed:
-        return ecReadFailed;
-    case TRunOutcome::NotAllFound:
-        return ecNotAllFound;
-    }
-    return ecUnexpected;
-}
-
-// The sentence for the exception being handled, with ecUnexpected.
-int ReportUnexpected(std::ostream& err) noexcept {
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        err << ProgramName << ": Out of memory." << std::endl;
-    } catch (const std::exception& error) {
-        try {
-            Report(err, std::string("unexpected failure: ") + error.what());
-        } catch (...) {
-            err << ProgramName << ": unexpected failure." << std::endl;
-        }
-    } catch (...) {
-        err << ProgramName << ": unexpected failure." << std::endl;
-    }
-    return ecUnexpected;
-}
-
-// The last resort's sentence, written without taking memory.
-[[noreturn]] void EndOnTerminate() {
-    std::string_view sentence = "bkw-search: unexpected failure.\n";
-    if (const std::exception_ptr active = std::current_exception()) {
-        try {
-            std::rethrow_exception(active);
-        } catch (const std::bad_alloc&) {
-            sentence = "bkw-search: Out of memory.\n";
-        } catch (...) {
-        }
-    }
-    (void)files::WriteToDescriptor(files::StandardError, sentence.data(), sentence.size());
-    std::_Exit(ecUnexpected);
-}
-
-} // namespace
-
-std::string MatchLine(std::int32_t staffPosition, const TcmNations& nations,
-                      const TcmStaffs& staffs, TCharset charset) {
-    const TStaffRecord& staff = staffs.StaffItems.at(static_cast<std::size_t>(staffPosition));
-    std::vector<std::string> fields = {std::to_string(staffPosition), std::to_string(staff.Age()),
-                                       NationName(nations, staff.Nation(), charset),
-                                       NationName(nations, staff.SecondNation(), charset)};
-    if (const TPlayerRecord* player = staffs.PlayerAt(staff.PlayerIndex())) {
-        fields.push_back(std::to_string(player->Ability()));
-        fields.push_back(std::to_string(player->Potential()));
-        fields.push_back(FittedRoles(*player));
-    } else {
-        fields.insert(fields.end(), 3, Unknown);
-    }
-    std::string line = fields.front();
-    for (std::size_t i = 1; i < fields.size(); ++i)
-        line += "\t" + fields[i];
-    return line;
-}
-
-std::string NationLine(std::int32_t position, const TNationRecord& nation, TCharset charset) {
-    return std::to_string(position) + "\t" + NationField(nation.Name(), charset) + "\t" +
-           (nation.IsEU() ? "EU" : "non-EU");
-}
-
-TRunOutcome ListNations(const TSearchOptions& options, const TConsole& console) {
-    TcmNations nations;
-    TcmStaffs staffs;
-    if (!LoadTables(options, console, nations, staffs))
-        return TRunOutcome::LoadFailed;
-    for (std::size_t i = 0; i < nations.Items.size(); ++i)
-        console.Out << NationLine(static_cast<std::int32_t>(i), nations.Items[i], console.Charset)
-                    << "\n";
-    console.Out << std::flush;
-    return TRunOutcome::Listed;
-}
-
-TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console) {
-    TcmNations nations;
-    TcmStaffs staffs;
-    if (!LoadTables(options, console, nations, staffs))
-        return TRunOutcome::LoadFailed;
-
+TRunOutcome RunSearch(const TSearchOptions& options, const TConsole& console,
+                      const TcmNations& nations, const TcmStaffs& staffs) {
     TFoundStaff found;
     const std::optional<TRunOutcome> ended = WithMemoryFor(
-        console, options.SaveGame, "searching the savegame", TRunOutcome::SearchFailed,
+        console.Err, options.SaveGame, "searching the savegame", TRunOutcome::SearchFailed,
         [&] { return Search(options, console, nations, staffs, found); });
     if (ended)
         return *ended;
     if (options.List)
-        return WithMemoryFor(console, options.SaveGame, "listing the matches",
-                             TRunOutcome::SearchFailed,
-                             [&] { return ListMatches(console, found, nations, staffs); });
+        return WithMemoryFor(console.Err, options.SaveGame, "listing the matches",
+                             TRunOutcome::SearchFailed, [&] {
+                                 ListMatches(console, found, nations, staffs);
+                                 return TRunOutcome::Listed;
+                             });
     return SaveMatches(options, console, found, staffs);
 }
 
@@ -470,30 +260,22 @@ TRunOutcome ShowSearchFile(const TSearchOptions& options, const TConsole& consol
     const std::optional<TSearchFileContent> content = ReadShownFile(options, console);
     if (!content)
         return TRunOutcome::ReadFailed;
-    const std::string kindLine =
-        KindName(content->Kind()) + "\t" + std::to_string(content->Entries.size()) + "\n";
     if (!options.SaveGameGiven) {
-        console.Out << kindLine;
-        ShowEntries(console, *content);
-        console.Out << std::flush;
+        ShowEntries(console, *content, nullptr);
         return TRunOutcome::Shown;
     }
-
-    TcmNations nations;
-    TcmStaffs staffs;
-    if (!LoadTables(options, console, nations, staffs))
-        return TRunOutcome::LoadFailed;
-    return WithMemoryFor(console, options.SaveGame, "finding the search file's entries",
-                         TRunOutcome::SearchFailed, [&] {
-                             const std::vector<std::int32_t> positions =
-                                 StaffPositionsOf(*content, staffs);
-                             console.Out << kindLine;
-                             const bool allFound =
-                                 ShowEntriesIn(console, *content, positions, nations, staffs);
-                             console.Out << std::flush;
-                             return allFound ? TRunOutcome::Shown : TRunOutcome::NotAllFound;
-                         });
+    return WithSaveGame(options, console, [&](const TcmNations& nations, const TcmStaffs& staffs) {
+        return WithMemoryFor(
+            console.Err, options.SaveGame, "finding the search file's entries",
+            TRunOutcome::SearchFailed, [&] {
+                const TEntriesFound found{StaffPositionsOf(*content, staffs), nations, staffs};
+                return ShowEntries(console, *content, &found) ? TRunOutcome::Shown
+                                                              : TRunOutcome::NotAllFound;
+            });
+    });
 }
+
+} // namespace
 
 int RunTool(const std::vector<std::string>& arguments, const TConsole& console) {
     const TParsedArguments parsed = ParseArguments(arguments);
@@ -508,13 +290,20 @@ int RunTool(const std::vector<std::string>& arguments, const TConsole& console) 
         ReportUsageError(console, parsed.Error);
         return ecUsage;
     case TRequest::NationTable:
-        return ExitCodeFor(ListNations(parsed.Options, console));
+        return ExitCodeFor(
+            WithSaveGame(parsed.Options, console, [&](const TcmNations& nations, const TcmStaffs&) {
+                ListNationTable(console, nations);
+                return TRunOutcome::Listed;
+            }));
     case TRequest::ShowFile:
         return ExitCodeFor(ShowSearchFile(parsed.Options, console));
     case TRequest::Search:
         break;
     }
-    return ExitCodeFor(RunSearch(parsed.Options, console));
+    return ExitCodeFor(WithSaveGame(parsed.Options, console,
+                                    [&](const TcmNations& nations, const TcmStaffs& staffs) {
+                                        return RunSearch(parsed.Options, console, nations, staffs);
+                                    }));
 }
 
 int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool hasTerminal) {
@@ -534,10 +323,6 @@ int RunProgram(const std::vector<std::string>& arguments, std::istream& in, bool
         Report(errStream, "write error: " + ErrorText(outError));
     const std::error_code errError = err.Close();
     return outError || errError ? ecWriteFailed : exitCode;
-}
-
-void InstallLastResort() {
-    std::set_terminate(&EndOnTerminate);
 }
 
 } // namespace bkw::cli

@@ -1,6 +1,22 @@
 #include "files/bkwProcess.h"
 
+#include <new>
+
 namespace bkw::files {
+
+TEndingError EndingError(const std::exception_ptr& error) noexcept {
+    if (!error)
+        return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        return {true, "Out of memory."};
+    } catch (const std::exception& other) {
+        return {false, other.what()};
+    } catch (...) {
+        return {};
+    }
+}
 
 TCheckedOutput::TCheckedOutput(int fd) : FFd(fd) {
     setp(FBuffer.data(), FBuffer.data() + FBuffer.size());

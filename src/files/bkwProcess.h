@@ -1,10 +1,12 @@
 // The process around a program, written once per platform (bkwProcess_posix.cpp and
 // bkwProcess_win32.cpp, one of which CMakeLists.txt builds; bkwProcess.cpp is shared): its start,
-// its arguments, and its standard streams, whose every write is checked.
+// its arguments, its standard streams, whose every write is checked, and the reading of the error
+// that ends it.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <exception>
 #include <streambuf>
 #include <string>
 #include <system_error>
@@ -41,6 +43,16 @@ public:
 private:
     [[maybe_unused]] unsigned FPreviousCodePage = 0; // Windows only
 };
+
+// What a program's last resort tells of the error that ends it, read without taking memory, so
+// that it can be told when memory ran out: std::bad_alloc is OutOfMemory, with the sentence "Out
+// of memory."; any other standard exception is its own text; anything else, or no error, has no
+// sentence.
+struct TEndingError {
+    bool OutOfMemory = false;
+    const char* Sentence = nullptr; // lives as long as the error
+};
+TEndingError EndingError(const std::exception_ptr& error) noexcept;
 
 inline constexpr int StandardOutput = 1;
 inline constexpr int StandardError = 2;

@@ -43,15 +43,11 @@ bool IsLowSurrogate(char16_t unit) {
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-struct TDecoded {
-    char32_t Code;
-    std::size_t Length; // bytes taken; 1 for a byte that starts no well-formed sequence
-};
+} // namespace
 
-// The code point at the start of `text`, which is not empty. Overlong forms, surrogates and
-// values past U+10FFFF are not well-formed.
-TDecoded DecodeUtf8(std::string_view text) {
+TUtf8Sequence DecodeUtf8(std::string_view text) {
     const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(text[i]); };
+    const TUtf8Sequence none{Replacement, 0};
     const std::uint8_t lead = byte(0);
     if (lead < 0x80)
         return {lead, 1};
@@ -73,19 +69,17 @@ TDecoded DecodeUtf8(std::string_view text) {
         low = lead == 0xF0 ? 0x90 : low;
         high = lead == 0xF4 ? 0x8F : high;
     } else {
-        return {Replacement, 1};
+        return none;
     }
     if (text.size() < length || byte(1) < low || byte(1) > high)
-        return {Replacement, 1};
+        return none;
     for (std::size_t i = 1; i < length; ++i) {
         if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return {Replacement, 1};
+            return none;
         code = (code << 6) | (byte(i) & 0x3F);
     }
     return {code, length};
 }
-
-} // namespace
 
 std::string Utf8FromUtf16(std::u16string_view text) {
     std::string out;
@@ -110,9 +104,9 @@ std::u16string Utf16FromUtf8(std::string_view text) {
     std::u16string out;
     out.reserve(text.size());
     while (!text.empty()) {
-        const TDecoded decoded = DecodeUtf8(text);
-        AppendUtf16(out, decoded.Code);
-        text.remove_prefix(decoded.Length);
+        const TUtf8Sequence sequence = DecodeUtf8(text);
+        AppendUtf16(out, sequence.Code); // U+FFFD for a byte outside a sequence
+        text.remove_prefix(sequence.Length != 0 ? sequence.Length : 1);
     }
     return out;
 }

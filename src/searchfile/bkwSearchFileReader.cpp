@@ -32,12 +32,6 @@ std::string HexBytes(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
-std::uint32_t CountIn(const std::uint8_t* head) {
-    const std::uint8_t* count = head + SearchFileCountOffset;
-    return static_cast<std::uint32_t>(count[0]) | static_cast<std::uint32_t>(count[1]) << 8 |
-           static_cast<std::uint32_t>(count[2]) << 16 | static_cast<std::uint32_t>(count[3]) << 24;
-}
-
 // The number of entries of a search file of `length` bytes that starts with `head`, which holds
 // its first SearchFileHeaderSize bytes where the file has them; raises when it is no such file.
 std::uint32_t CheckedEntryCount(const std::uint8_t* head, std::uint64_t length,
@@ -58,7 +52,7 @@ std::uint32_t CheckedEntryCount(const std::uint8_t* head, std::uint64_t length,
                                    " is " + HexBytes(&type, 1) + ", neither " +
                                    HexBytes(&PlayerSearchTypeByte, 1) + " (player search) nor " +
                                    HexBytes(&ShortListTypeByte, 1) + " (shortlist)");
-    const std::uint32_t count = CountIn(head);
+    const std::uint32_t count = LoadU32(head + SearchFileCountOffset);
     const std::uint64_t expected = SearchFileSize(count);
     if (expected != length)
         throw RangeError(path, "the count at offset " + std::to_string(SearchFileCountOffset) +

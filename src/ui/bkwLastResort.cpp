@@ -3,7 +3,6 @@
 #include "files/bkwProcess.h"
 
 #include <cstdlib>
-#include <new>
 
 namespace bkw::ui {
 
@@ -18,17 +17,8 @@ void ShowLastResortText(const std::string& text) noexcept {
 } // namespace
 
 std::string LastResortSentence(const std::exception_ptr& error) {
-    if (!error)
-        return "Unknown error.";
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::bad_alloc&) {
-        return "Out of memory.";
-    } catch (const std::exception& other) {
-        return other.what();
-    } catch (...) {
-        return "Unknown error.";
-    }
+    const char* sentence = files::EndingError(error).Sentence;
+    return sentence != nullptr ? sentence : "Unknown error.";
 }
 
 int EndWithError(const std::exception_ptr& error) noexcept {

@@ -198,6 +198,8 @@ struct TMemoryCase {
     int Staff;
     int Players; // the first staff members are players, each of whom matches
     std::vector<std::string> Arguments;
+    const char* RunsOutIn = nullptr; // what some limit leaves too little memory for, as said
+    int Nations = 1;                 // with names of 26 letters, which the load copies
 };
 
 void PrintTo(const TMemoryCase& c, std::ostream* out) {
@@ -211,7 +213,8 @@ protected:
         GTEST_SKIP() << "no address-space limit under the sanitizers";
 #endif
         bkwtest::TSaveGameBuilder game;
-        game.AddNation("England");
+        for (int i = 0; i < GetParam().Nations; ++i)
+            game.AddNation(std::string(26, 'N'));
         for (int i = 0; i < GetParam().Staff; ++i) {
             if (i < GetParam().Players)
                 game.AddPlayingStaff({}, {});
@@ -234,31 +237,42 @@ protected:
 
 // From the least memory the program starts in, 1 MiB at a time, up to enough for the run: the
 // load, the search, the list and the file's bytes each run out somewhere on the way, and each
-// time the run ends with one sentence that names the file, with exit 3 or 4; never an abort.
+// time the run ends with one sentence that names the file, never an abort. The file named gives
+// the status: the savegame's 3, the search file's 4.
 TEST_P(MemoryLimit, EveryShortageIsOneOutOfMemorySentence) {
     std::uint64_t limit = 4 * MiB;
     while (limit < 256 * MiB && RunUnder(limit, {"--version"}).ExitCode != 0)
         limit += MiB;
     ASSERT_LT(limit, 256 * MiB) << "the program does not start under any limit tried";
 
+    const std::string ForSaveGame = "bkw-search: Out of memory for \"game.sav\": ";
+    const std::string ForSearchFile =
+        "bkw-search: Out of memory for \"search/x.pls\": writing the search file.\n";
     std::set<int> exits;
+    std::set<std::string> said;
     for (; limit < 1024 * MiB; limit += MiB) {
         const bkwtest::TChildResult result = RunUnder(limit, GetParam().Arguments);
         if (result.ExitCode == 0)
             break;
         SCOPED_TRACE("limit " + std::to_string(limit / MiB) + " MiB: " + result.Err);
         exits.insert(result.ExitCode);
-        ASSERT_TRUE(result.ExitCode == 3 || result.ExitCode == 4) << "exit " << result.ExitCode;
-        EXPECT_EQ(result.Err.rfind("bkw-search: Out of memory for \"", 0), 0u);
+        said.insert(result.Err.substr(result.Err.rfind(": ") + 2));
+        const bool forSearchFile = result.Err == ForSearchFile;
+        EXPECT_TRUE(forSearchFile || result.Err.rfind(ForSaveGame, 0) == 0);
+        EXPECT_EQ(result.ExitCode, forSearchFile ? 4 : 3);
         EXPECT_EQ(result.Err.find('\n'), result.Err.size() - 1);
     }
     EXPECT_LT(limit, 1024 * MiB) << "the run never had enough memory";
     EXPECT_EQ(exits.count(3), 1u) << "the load never ran out";
+    if (const char* step = GetParam().RunsOutIn) {
+        EXPECT_EQ(said.count(std::string(step) + ".\n"), 1u) << step << " never ran out";
+    }
 }
 
 // Many staff and few players: a search that takes memory for every staff member runs out where
 // the tables just fit (66 MB of staff). All players: the list and the file grow with the
-// savegame (33 MB of staff, 21 MB of players, a file of 13 MB).
+// savegame (33 MB of staff, 21 MB of players, a file of 13 MB). Many nations: the load's copy of
+// their names (13 MB) runs out after the tables (58 MB of nations).
 const std::vector<std::string> Writing = {"game.sav", "--name", "x", "--force"};
 
 INSTANTIATE_TEST_SUITE_P(
@@ -267,8 +281,14 @@ INSTANTIATE_TEST_SUITE_P(
         TMemoryCase{"ListAmongManyStaff", 600000, 1000, {"game.sav", "--list"}},
         TMemoryCase{"ListOfManyPlayers", 300000, 300000, {"game.sav", "--list"}},
         TMemoryCase{"WriteAmongManyStaff", 600000, 1000, Writing},
-        TMemoryCase{"Write", 300000, 300000, Writing},
-        TMemoryCase{"Append", 300000, 300000, {"game.sav", "--name", "x", "--append", "--force"}}),
+        TMemoryCase{"Write", 300000, 300000, Writing, "writing the search file"},
+        TMemoryCase{"Append",
+                    300000,
+                    300000,
+                    {"game.sav", "--name", "x", "--append", "--force"},
+                    "writing the search file"},
+        TMemoryCase{
+            "LoadOfManyNations", 1, 1, {"game.sav", "--list"}, "loading the savegame", 200000}),
     [](const auto& test) { return std::string(test.param.Label); });
 
 // --- Nation names in the locale's character set ------------------------------------------------
