@@ -1,6 +1,8 @@
 // docs/bkw-search.md, from which the manual page is made, describes the options of the option
 // table: its option rows name every option with its value, in the table's order, and nothing
 // else. A changed option in the table without the page fails here.
+#include "TestPaths.h"
+
 #include "cli/bkwArguments.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +14,12 @@
 
 namespace {
 
+std::string PagePath() {
+    return bkwtest::TestPath("BKW_SEARCH_PAGE").string();
+}
+
 std::string Page() {
-    std::ifstream in(BKW_SEARCH_PAGE);
+    std::ifstream in(PagePath());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -43,7 +49,7 @@ TEST(OptionDocs, PageNamesEveryOptionWithItsValueInTheTablesOrder) {
         expected.push_back(std::string(option.Name) +
                            (option.Value.empty() ? "" : " " + std::string(option.Value)));
     const std::string page = Page();
-    ASSERT_FALSE(page.empty()) << "cannot read " << BKW_SEARCH_PAGE;
+    ASSERT_FALSE(page.empty()) << "cannot read " << PagePath();
 
     EXPECT_EQ(DocumentedOptions(page), expected);
 }
@@ -51,7 +57,7 @@ TEST(OptionDocs, PageNamesEveryOptionWithItsValueInTheTablesOrder) {
 // The installed manual page is made from the same page: it speaks of the installed program.
 TEST(OptionDocs, PageNamesNoBuildPath) {
     const std::string page = Page();
-    ASSERT_FALSE(page.empty()) << "cannot read " << BKW_SEARCH_PAGE;
+    ASSERT_FALSE(page.empty()) << "cannot read " << PagePath();
     EXPECT_EQ(page.find("build/"), std::string::npos);
 }
 

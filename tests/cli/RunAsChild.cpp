@@ -1,11 +1,16 @@
 #include "SearchToolRun.h"
+#include "TestPaths.h"
 
 namespace bkwtest {
+
+std::filesystem::path SearchToolProgram() {
+    return TestPath("BKW_SEARCH_EXE");
+}
 
 TChildResult RunSearchTool(const std::vector<std::string>& arguments,
                            const std::filesystem::path& workDir,
                            const std::optional<std::string>& terminalInput) {
-    return RunChild(BKW_SEARCH_EXE, arguments, workDir, terminalInput);
+    return RunChild(SearchToolProgram(), arguments, workDir, terminalInput);
 }
 
 } // namespace bkwtest
