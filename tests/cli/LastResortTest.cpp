@@ -1,5 +1,6 @@
 // The last resort of bkw-search: an exception that escapes everything, or one thrown where none
 // may be, ends the program with one sentence and exit status 7, not with an abort and a core.
+#include "ChildExit.h"
 #include "cli/bkwSearchCommand.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ void ThrowWhereNoneMay(const std::exception_ptr& error) noexcept {
 }
 
 TEST(LastResort, OutOfMemoryIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             ThrowWhereNoneMay(std::make_exception_ptr(std::bad_alloc()));
@@ -25,7 +26,7 @@ TEST(LastResort, OutOfMemoryIsASentence) {
 }
 
 TEST(LastResort, AnyOtherExceptionIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             ThrowWhereNoneMay(std::make_exception_ptr(std::logic_error("x")));
@@ -34,7 +35,7 @@ TEST(LastResort, AnyOtherExceptionIsASentence) {
 }
 
 TEST(LastResort, TerminateWithoutAnExceptionIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             std::terminate();

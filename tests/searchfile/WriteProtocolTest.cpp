@@ -4,6 +4,7 @@
 // - it never removes, truncates or renames another live run's temporary file;
 // - killed, it leaves nothing, or at most a file that the next write removes;
 // - after the final rename, the folder is synced.
+#include "ChildExit.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
@@ -305,11 +306,11 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
             SetVariable(KillDirVariable, bkw::files::PathText(Dir.Path()));
 
 #ifdef _WIN32
-        EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
-                    ::testing::ExitedWithCode(KilledExitCode), "");
+        BKW_EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
+                        ::testing::ExitedWithCode(KilledExitCode), "");
 #else
-        EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()), ::testing::KilledBySignal(SIGKILL),
-                    "");
+        BKW_EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
+                        ::testing::KilledBySignal(SIGKILL), "");
 #endif
 
         std::set<std::string> left = bkwtest::EntryNames("search");
