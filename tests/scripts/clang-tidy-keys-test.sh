@@ -7,6 +7,8 @@
 set -euo pipefail
 
 keys=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
+# The small project's objects are of no use to any later build: not into the compilers' cache.
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
 # shellcheck source=tests/scripts/checks.sh
 source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
