@@ -9,7 +9,9 @@ tables are held, and replaces a file of the size that bkw-search wrote durably (
 write, fsync, rename, folder fsync). Each run starts the program in a working directory with a
 search/ folder, its standard output going to /dev/null, and takes its wall-clock time and its
 minor page faults and CPU time (from wait4()). The commands take turns, so that all see the same machine;
-with --before an older bkw-search takes its turn too ("bkw-search-before"). Prints the medians;
+with --before an older bkw-search takes its turn too ("bkw-search-before"). Then
+`bkw-search --version` takes turns with /bin/true, the least a program can do: what starting
+the program costs. Prints the medians;
 with --json also writes them for report.py, with the load average before and after. (Peak memory
 is measured apart, with GNU time: a child started by posix_spawn shares this process's memory
 until it runs the program, and its peak counts that.)
@@ -23,6 +25,9 @@ import statistics
 import sys
 import tempfile
 import time
+
+# The peer of `bkw-search --version`: a program that starts and ends.
+TRUE = "/bin/true"
 
 
 def run_once(argv, cwd):
@@ -79,6 +84,20 @@ def measure(programs, savegame, options, runs):
     return summary
 
 
+def measure_version(programs, runs):
+    """Medians of `runs` turns of `bkw-search --version` (and the older one's) and /bin/true."""
+    commands = {name: [path, "--version"] for name, path in programs.items() if name != "floor"}
+    commands["true"] = [TRUE]
+    with tempfile.TemporaryDirectory(prefix="bkw-process-") as work:
+        for command in commands.values():  # once each, untimed: the programs into the page cache
+            run_once(command, work)
+        samples = {name: [] for name in commands}
+        for _ in range(runs):
+            for name, command in commands.items():
+                samples[name].append(run_once(command, work))
+    return {name: medians(values) for name, values in samples.items()}
+
+
 def parse_savegame(text):
     label, _, path = text.partition("=")
     if not label or not path:
@@ -108,6 +127,7 @@ def main():
                "savegames": {}}
     for label, path in arguments.savegame:
         summary["savegames"][label] = measure(programs, path, options, arguments.runs)
+    summary["version"] = measure_version(programs, arguments.runs)
     summary["load_after"] = os.getloadavg()
 
     for label, figures in summary["savegames"].items():
@@ -115,6 +135,9 @@ def main():
             m = figures[name]
             print(f"{label} {name}: {m['seconds'] * 1e3:.2f} ms, {m['cpu_seconds'] * 1e3:.2f} ms "
                   f"CPU, {m['minor_faults']:.0f} minor faults (medians of {arguments.runs})")
+    for name, m in summary["version"].items():
+        what = TRUE if name == "true" else f"{name} --version"
+        print(f"{what}: {m['seconds'] * 1e3:.2f} ms (median of {arguments.runs})")
     print("load average before and after: " +
           " / ".join(", ".join(f"{v:.1f}" for v in summary[k]) for k in ("load_before",
                                                                            "load_after")))

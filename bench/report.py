@@ -10,6 +10,11 @@ for an older build, run on the same machine in the same run) a second table sets
 ratio of the older build beside this one's; PROCESS.json and WINDOW.json then carry the older
 programs' figures as well (bench/process.py --before, bench/window.py --before).
 
+With PROCESS.json or WINDOW.json a second table sets each whole program beside its floor or
+peer of the same run, at each savegame size measured: the typical search against the same-work
+floor, `bkw-search --version` against /bin/true, the window's start against an empty Qt
+window and its load against one read of the file.
+
 Times are the medians of the repetitions (or the single run when there were none), in
 wall-clock time. A ratio compares two benchmarks of the same run. The exit status is 0 whether
 the targets hold or not; it is 2 when the results cannot be read.
@@ -121,6 +126,14 @@ class Report:
             self.rows.append((f"minor page faults, bkw-search / floor, {label}", "(context)",
                               f"{search['minor_faults']:,.0f} / {floor['minor_faults']:,.0f} "
                               f"({figures['file_bytes']:,} bytes written)", ""))
+        version = summary.get("version")
+        if version:
+            program, true = version["bkw-search"]["seconds"], version["true"]["seconds"]
+            self.rows.append(("bkw-search --version / /bin/true, whole process",
+                              f"<= {VERSION_LIMIT:g}x",
+                              f"{program / true:.2f}x ({format_time(program * 1e9)} / "
+                              f"{format_time(true * 1e9)}, medians of {summary['runs']})",
+                              "PASS" if program / true <= VERSION_LIMIT else "MISS"))
         loads = [", ".join(f"{value:.1f}" for value in summary[key])
                  for key in ("load_before", "load_after")]
         self.rows.append(("load average before / after the whole-process runs", "(context)",
@@ -141,8 +154,10 @@ class Report:
 LOAD_LIMITS = {"WarmHeap": 1.5, "FreshPages": 1.0}
 
 
-# The whole bkw-search process against the least a program can do for the same file.
+# The whole bkw-search process against the least a program can do for the same file, and its
+# start (--version) against a program that does nothing.
 PROCESS_LIMIT = 1.25
+VERSION_LIMIT = 1.10
 
 # The window's targets: its start against an empty window program, its load against one read of
 # the savegame.
@@ -156,6 +171,11 @@ def window_rows(report, window):
     for label, medians in window.get("load", {}).items():
         report.window(f'window load to "Savegame Loaded.", {label}, offscreen / read of the file',
                       medians, WINDOW_LOAD_LIMIT, "for the read")
+    if "input" in window:
+        waits = window["input"]
+        report.rows.append(("window: what the first input after the first paint waits for",
+                            "(context)", f"{format_time(waits['program'] * 1e9)} (empty window "
+                            f"{format_time(waits['floor'] * 1e9)})", ""))
     report.rows.append(("window figures", "(context)", f"medians of {window['runs']} runs each",
                         ""))
 
@@ -213,6 +233,30 @@ def build_report(runs, peaks, process, window=None):
     return report.rows
 
 
+def floor_rows(process, window):
+    """Each whole program against its floor, as measured in the same run: (measure, BKW, floor,
+    ratio) rows, at 1x and 16x where there are savegames of those sizes."""
+    rows = []
+
+    def add(what, program, floor_name, floor):
+        rows.append((what, format_time(program * 1e9), f"{floor_name} {format_time(floor * 1e9)}",
+                     f"{program / floor:.2f}x"))
+
+    for label, figures in (process or {}).get("savegames", {}).items():
+        add(f"bkw-search, typical search that writes, {label}", figures["bkw-search"]["seconds"],
+            "same-work floor", figures["floor"]["seconds"])
+    version = (process or {}).get("version")
+    if version:
+        add("bkw-search --version", version["bkw-search"]["seconds"], "/bin/true",
+            version["true"]["seconds"])
+    if window:
+        add("window start to first paint", window["start"]["program"], "empty Qt window",
+            window["start"]["floor"])
+        for label, medians in window.get("load", {}).items():
+            add(f"window load, {label}", medians["program"], "one read", medians["floor"])
+    return rows
+
+
 def older(summary, pairs):
     """The figures of the older build in a process.py or window.py summary, in the newer one's
     places, or None when it holds none."""
@@ -229,7 +273,8 @@ def older(summary, pairs):
 
 def older_process(process):
     return older(process, [("bkw-search", "bkw-search-before",
-                            lambda s: list(s["savegames"].values()))])
+                            lambda s: [*s["savegames"].values(), *([s["version"]]
+                                                                   if "version" in s else [])])])
 
 
 def process_change_rows(process):
@@ -248,7 +293,8 @@ def process_change_rows(process):
 
 def older_window(window):
     return older(window, [("program", "program-before",
-                           lambda w: [w["start"], *w.get("load", {}).values()])])
+                           lambda w: [w["start"], *([w["input"]] if "input" in w else []),
+                                      *w.get("load", {}).values()])])
 
 
 def before_after_rows(before, after):
@@ -328,6 +374,11 @@ def main():
     machine = machine_lines(context)
     print("\n".join(machine))
     print(text_table(rows))
+    floors = floor_rows(process, window)
+    floor_header = ("Measure", "BKW", "Floor or peer", "Ratio")
+    if floors:
+        print("\nEach program against its floor, same run (medians):")
+        print(text_table(floors, floor_header))
     comparison = None
     if before is not None:
         before_rows = build_report(before, [], older_process(process), older_window(window))
@@ -337,6 +388,8 @@ def main():
     if arguments.markdown:
         with open(arguments.markdown, "w", encoding="utf-8") as f:
             f.write("\n\n".join(machine) + "\n\n" + markdown_table(rows) + "\n")
+            if floors:
+                f.write("\n" + markdown_table(floors, floor_header) + "\n")
             if comparison is not None:
                 f.write("\n" + markdown_table(comparison, ("Measure", "Target", "Before", "After"))
                         + "\n")

@@ -8,6 +8,8 @@ WINDOW_BENCH is bkw0001 built from its own source with the window probe (bench/w
 WINDOW_FLOOR an empty window program with the same probe, whose load is one read of the file.
 Measured, each in a fresh process with QT_QPA_PLATFORM=offscreen:
   - start: from just before the process is started to the end of the window's first paint;
+  - input: from the end of the first paint to the moment the event loop takes an event posted
+    then, as it would take a player's first click: what the first input waits for;
   - load of each savegame: from the start of the load, begun from the event loop after the first
     paint, to the end of the paint that shows "Savegame Loaded." (the floor: to the end of its
     read).
@@ -79,6 +81,7 @@ def main():
     with tempfile.TemporaryDirectory(prefix="bkw-window-") as work:
         os.chmod(work, 0o700)
         summary["start"] = measure(programs, "start", arguments.runs, work)
+        summary["input"] = measure(programs, "input", arguments.runs, work)
         for label, path in arguments.savegame:
             summary["load"][label] = measure(programs, f"load:{path}", arguments.runs, work)
 
@@ -87,6 +90,7 @@ def main():
         print(f"{what}: {figures} (medians of {arguments.runs})")
 
     line("start to first paint", summary["start"])
+    line("first input after the first paint", summary["input"])
     for label, medians in summary["load"].items():
         line(f"load {label}", medians)
     if arguments.json:

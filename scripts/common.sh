@@ -56,6 +56,9 @@ use_compiler_cache() {
     # Paths below the sources count relative to them, so that a clone in another folder finds
     # the objects of this one.
     export CCACHE_BASEDIR=$ROOT CCACHE_NOHASHDIR=1
+    # Qt Test puts the test's two folders on its compile line, where the base folder does not
+    # reach; they serve only QFINDTESTDATA, which no test uses.
+    export CCACHE_IGNOREOPTIONS="-DQT_TESTCASE_BUILDDIR=* -DQT_TESTCASE_SOURCEDIR=*"
 }
 
 # cache_value BUILD NAME: the value of NAME in the CMake cache of the build tree BUILD.

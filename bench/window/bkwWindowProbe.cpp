@@ -54,12 +54,21 @@ QWidget* WidgetOf(QObject* window) {
     return nullptr;
 }
 
+enum class TMeasure { Start, Input, Load };
+
 class TProbe : public QObject {
 public:
-    TProbe(bool load, QString file, std::int64_t spawned)
-        : FLoad(load), FFile(std::move(file)), FSpawned(spawned) {}
+    TProbe(TMeasure measure, QString file, std::int64_t spawned)
+        : FMeasure(measure), FFile(std::move(file)), FSpawned(spawned) {}
 
 protected:
+    // The event posted after the first paint, standing for a player's first input.
+    bool event(QEvent* event) override {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        Report("input_ns", MonotonicNs() - FPostedAt);
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
         case QEvent::Paint:
@@ -90,8 +99,15 @@ private:
     void AfterPaintCycle(QObject* window) {
         if (!FPainted)
             return;
-        if (!FLoad)
+        if (FMeasure == TMeasure::Start)
             Report("first_paint_ns", MonotonicNs() - FSpawned);
+        if (FMeasure == TMeasure::Input) {
+            if (FPostedAt == 0) {
+                FPostedAt = MonotonicNs();
+                QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+            }
+            return;
+        }
         if (FLoadStarted) {
             if (FFinalTextPainted)
                 Report("load_ns", MonotonicNs() - FLoadStartedAt);
@@ -114,7 +130,7 @@ private:
             Qt::QueuedConnection);
     }
 
-    const bool FLoad;
+    const TMeasure FMeasure;
     const QString FFile;
     const std::int64_t FSpawned;
     bool FInside = false;
@@ -122,6 +138,7 @@ private:
     bool FLoadStarted = false;
     bool FFinalTextPainted = false;
     std::int64_t FLoadStartedAt = 0;
+    std::int64_t FPostedAt = 0;
 };
 
 // Runs when the application object is made, before the program makes its windows.
@@ -135,11 +152,14 @@ void InstallProbe() {
     const std::string loadPrefix = "load:";
     TProbe* probe;
     if (text == "start")
-        probe = new TProbe(false, QString(), spawnedNs);
+        probe = new TProbe(TMeasure::Start, QString(), spawnedNs);
+    else if (text == "input")
+        probe = new TProbe(TMeasure::Input, QString(), spawnedNs);
     else if (text.rfind(loadPrefix, 0) == 0)
-        probe = new TProbe(true, QString::fromLocal8Bit(text.substr(loadPrefix.size())), spawnedNs);
+        probe = new TProbe(TMeasure::Load, QString::fromLocal8Bit(text.substr(loadPrefix.size())),
+                           spawnedNs);
     else
-        Fail("BKW_WINDOW_PROBE is neither start nor load:<file>");
+        Fail("BKW_WINDOW_PROBE is none of start, input and load:<file>");
     probe->setParent(qApp);
     qApp->installEventFilter(probe);
 }

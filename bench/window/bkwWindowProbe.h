@@ -4,6 +4,10 @@
 //   BKW_WINDOW_PROBE=start           first_paint_ns: from BKW_WINDOW_SPAWNED_NS (the monotonic
 //                                    clock when the process was started) to the end of the
 //                                    first paint of the window, flushed to the screen.
+//   BKW_WINDOW_PROBE=input           input_ns: from the end of the first paint, flushed, to the
+//                                    moment the event loop takes an event posted then, as it
+//                                    would take a player's first click or key: what the first
+//                                    input waits for.
 //   BKW_WINDOW_PROBE=load:<file>     load_ns: after the first paint, the program's load of <file>
 //                                    is started from the event loop, as a menu command is; timed
 //                                    to the end of the paint that shows the load's final text,

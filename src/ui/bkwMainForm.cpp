@@ -347,13 +347,14 @@ void TMainForm::LoadFrom(const std::filesystem::path& saveGame) {
     }
 }
 
+// Only the status text changes during a load, so only the status bar is painted again.
 void TMainForm::ShowLoadStage(const std::string& stage) {
     if (FFirstLoadStage) {
         FFirstLoadStage = false;
         QCoreApplication::processEvents();
     }
     StatusPanel->setText(FromCoreText(stage));
-    repaint();
+    MainStatusBar->repaint();
 }
 
 void TMainForm::ShowLoadedSaveGame(const std::vector<std::string>& nationNames) {

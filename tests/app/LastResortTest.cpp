@@ -1,12 +1,14 @@
 // The window program's last resort: an error that no handler took is one sentence on standard
 // error and exit status 7, also when it escapes where nothing may throw, never an abort.
 #include "SaveGameBuilder.h"
+#include "TestPaths.h"
 
 #include "ui/bkwLastResort.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <csignal>
 #include <fstream>
 #include <iterator>
@@ -92,6 +94,10 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
     const TEndCase& row = GetParam();
     bkwtest::TTempDir dir;
     const std::string errors = (dir / "stderr.txt").string();
+    const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
+    // Built beside this test program.
+    const std::string fault =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME).string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -137,6 +143,10 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
     const std::string errors = (dir / "stderr.txt").string();
     const std::string runtime = (dir / "runtime").string();
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
+    const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
+    // Built beside this test program.
+    const std::string fault =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME).string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -145,14 +155,14 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
             _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("LD_PRELOAD", BKW_EVENT_LOOP_FAULT_PATH, 1);
+        setenv("LD_PRELOAD", fault.c_str(), 1);
         setenv("BKW_EVENT_LOOP_FAULT", GetParam().Fault, 1);
         // A sanitizer build's runtime need not come first then.
         const char* asan = getenv("ASAN_OPTIONS");
         const std::string options =
             std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
         setenv("ASAN_OPTIONS", options.c_str(), 1);
-        execl(BKW0001_PATH, BKW0001_PATH, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;

@@ -1,6 +1,7 @@
 // bkw0001 started with its standard descriptors closed opens them on the null device first, so
 // that no file it opens later (a savegame, a search file) takes one of their numbers.
 #include "SaveGameBuilder.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ TDescriptor DescriptorOf(pid_t pid, int fd) {
 
 TEST(WindowProgram, OpensClosedStandardDescriptorsOnTheNullDevice) {
     bkwtest::TTempDir dir;
+    const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -52,7 +54,7 @@ TEST(WindowProgram, OpensClosedStandardDescriptorsOnTheNullDevice) {
         close(STDIN_FILENO);
         close(STDOUT_FILENO);
         close(STDERR_FILENO);
-        execl(BKW0001_PATH, BKW0001_PATH, static_cast<char*>(nullptr));
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     // The window takes a moment to come up; its descriptors are set long before.

@@ -1,6 +1,7 @@
 // bkw-search started with standard error closed, on a terminal, over a file that another run
 // made: the question has nowhere to go. It must never end up in a file, as it would if a file the
 // program opens took descriptor 2.
+#include "ChildExit.h"
 #include "SaveGameBuilder.h"
 #include "cli/bkwSearchCommand.h"
 #include "files/bkwProcess.h"
@@ -38,7 +39,7 @@ TEST(ClosedStandardError, KeepsTheQuestionOutOfTheSearchFile) {
 
     // The question cannot be shown, so it is not answered: the other run's file stays, and the
     // failed write to standard error is the exit status.
-    EXPECT_EXIT(RunWithStandardErrorClosed(dir.Path()), ::testing::ExitedWithCode(4), "");
+    BKW_EXPECT_EXIT(RunWithStandardErrorClosed(dir.Path()), ::testing::ExitedWithCode(4), "");
     EXPECT_EQ(bkwtest::ReadFileBytes(dir / "search" / "keep.pls"), OtherRunsBytes);
     EXPECT_EQ(bkwtest::EntryNames(dir / "search"), std::set<std::string>{"keep.pls"});
 }

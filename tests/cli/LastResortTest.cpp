@@ -1,6 +1,7 @@
 // The last resort of bkw-search: an exception that no step of the run expects is one sentence
 // and exit status 7; one that escapes everything, or is thrown where none may be, ends the
 // program so, not with an abort and a core.
+#include "ChildExit.h"
 #include "cli/bkwSearchCommand.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ TEST(LastResort, TheRunsHandlerSaysWhatEndedTheRun) {
 }
 
 TEST(LastResort, OutOfMemoryIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             ThrowWhereNoneMay(std::make_exception_ptr(std::bad_alloc()));
@@ -49,7 +50,7 @@ TEST(LastResort, OutOfMemoryIsASentence) {
 }
 
 TEST(LastResort, AnyOtherExceptionIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             ThrowWhereNoneMay(std::make_exception_ptr(std::logic_error("x")));
@@ -58,7 +59,7 @@ TEST(LastResort, AnyOtherExceptionIsASentence) {
 }
 
 TEST(LastResort, TerminateWithoutAnExceptionIsASentence) {
-    EXPECT_EXIT(
+    BKW_EXPECT_EXIT(
         {
             bkw::cli::InstallLastResort();
             std::terminate();

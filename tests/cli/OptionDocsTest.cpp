@@ -2,6 +2,8 @@
 // table: its option rows name every option with its value, in the table's order, and nothing
 // else, under the headings that --help lists them under. A changed option in the table without
 // the page fails here.
+#include "TestPaths.h"
+
 #include "cli/bkwArguments.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +16,12 @@
 
 namespace {
 
+std::string PagePath() {
+    return bkwtest::TestPath("BKW_SEARCH_PAGE").string();
+}
+
 std::string Page() {
-    std::ifstream in(BKW_SEARCH_PAGE);
+    std::ifstream in(PagePath());
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -45,7 +51,7 @@ TEST(OptionDocs, PageNamesEveryOptionWithItsValueInTheTablesOrder) {
         expected.push_back(std::string(option.Name) +
                            (option.Value.empty() ? "" : " " + std::string(option.Value)));
     const std::string page = Page();
-    ASSERT_FALSE(page.empty()) << "cannot read " << BKW_SEARCH_PAGE;
+    ASSERT_FALSE(page.empty()) << "cannot read " << PagePath();
 
     EXPECT_EQ(DocumentedOptions(page), expected);
 }
@@ -103,7 +109,7 @@ std::vector<TGroup> PageGroups(const std::string& page) {
 
 TEST(OptionDocs, PageGroupsTheOptionsAsTheHelpDoes) {
     const std::string page = Page();
-    ASSERT_FALSE(page.empty()) << "cannot read " << BKW_SEARCH_PAGE;
+    ASSERT_FALSE(page.empty()) << "cannot read " << PagePath();
     const std::vector<TGroup> help = HelpGroups();
     std::size_t listed = 0;
     for (const TGroup& group : help)
@@ -116,7 +122,7 @@ TEST(OptionDocs, PageGroupsTheOptionsAsTheHelpDoes) {
 // The installed manual page is made from the same page: it speaks of the installed program.
 TEST(OptionDocs, PageNamesNoBuildPath) {
     const std::string page = Page();
-    ASSERT_FALSE(page.empty()) << "cannot read " << BKW_SEARCH_PAGE;
+    ASSERT_FALSE(page.empty()) << "cannot read " << PagePath();
     EXPECT_EQ(page.find("build/"), std::string::npos);
 }
 

@@ -1,6 +1,11 @@
 #include "SearchToolRun.h"
+#include "TestPaths.h"
 
 namespace bkwtest {
+
+std::filesystem::path SearchToolProgram() {
+    return TestPath("BKW_SEARCH_EXE");
+}
 
 TChildResult RunSearchTool(const std::vector<std::string>& arguments,
                            const std::filesystem::path& workDir,
@@ -8,7 +13,7 @@ TChildResult RunSearchTool(const std::vector<std::string>& arguments,
     // In a UTF-8 locale, as the in-process runs show nation names.
     TChildOptions options;
     options.Locale = {{"LC_ALL=C.UTF-8"}};
-    return RunChild(BKW_SEARCH_EXE, arguments, workDir, terminalInput, options);
+    return RunChild(SearchToolProgram(), arguments, workDir, terminalInput, options);
 }
 
 } // namespace bkwtest

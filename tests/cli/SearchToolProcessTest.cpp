@@ -5,6 +5,7 @@
 #include "PendingFileSeams.h"
 #include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
+#include "SearchToolRun.h"
 #include "searchfile/bkwSearchFile.h"
 
 #include <gtest/gtest.h>
@@ -44,8 +45,9 @@ TEST_P(FileSizeLimit, IsTheWriteErrorWithExitFourAndLeavesNothing) {
     constexpr std::uint64_t Limit = 400; // the file is 601 bytes; the messages fit
     bkwtest::TChildOptions options;
     options.FileSizeBytes = Limit;
-    const bkwtest::TChildResult result = bkwtest::RunChild(
-        BKW_SEARCH_EXE, {"game.sav", "--name", "x", "--force"}, dir.Path(), std::nullopt, options);
+    const bkwtest::TChildResult result =
+        bkwtest::RunChild(bkwtest::SearchToolProgram(), {"game.sav", "--name", "x", "--force"},
+                          dir.Path(), std::nullopt, options);
 
     EXPECT_EQ(result.ExitCode, 4) << "-1: ended by a signal";
     EXPECT_EQ(result.Out, "");
@@ -98,8 +100,8 @@ protected:
 // standard error still works, and the exit status is the write error's.
 TEST_P(OutputError, IsReportedWithTheSystemsReasonAndExitFour) {
     const TOutputCase& c = GetParam();
-    const bkwtest::TChildResult result =
-        bkwtest::RunChild(BKW_SEARCH_EXE, c.Arguments, Dir.Path(), std::nullopt, c.Options);
+    const bkwtest::TChildResult result = bkwtest::RunChild(
+        bkwtest::SearchToolProgram(), c.Arguments, Dir.Path(), std::nullopt, c.Options);
 
     EXPECT_EQ(result.ExitCode, c.ExitCode) << "-1: ended by a signal";
     EXPECT_EQ(result.Err, c.Err);
@@ -181,9 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(StandardStreams, ClosedInputAloneChangesNothing) {
     bkwtest::TTempDir dir;
     bkwtest::WriteOnePlayerGame(dir.Path());
-    const bkwtest::TChildResult result =
-        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--name", "x"}, dir.Path(), std::nullopt,
-                          Streams(TChildStream::csCaptured, TChildStream::csCaptured, true));
+    const bkwtest::TChildResult result = bkwtest::RunChild(
+        bkwtest::SearchToolProgram(), {"game.sav", "--name", "x"}, dir.Path(), std::nullopt,
+        Streams(TChildStream::csCaptured, TChildStream::csCaptured, true));
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Out, "Brackwell x.pls saved.1 player(s) found.\n");
     EXPECT_EQ(result.Err, "");
@@ -229,7 +231,8 @@ protected:
                                    const std::vector<std::string>& arguments) const {
         bkwtest::TChildOptions options;
         options.AddressSpaceBytes = limit;
-        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path(), std::nullopt, options);
+        return bkwtest::RunChild(bkwtest::SearchToolProgram(), arguments, Dir.Path(), std::nullopt,
+                                 options);
     }
 
     bkwtest::TTempDir Dir;
@@ -317,9 +320,9 @@ TEST_P(NationNamesInTheLocale, AreShownInItsCharsetAndTakenAsShown) {
     options.Locale = GetParam().Locale;
 
     const bkwtest::TChildResult nations =
-        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--nations"}, dir.Path(), {}, options);
+        bkwtest::RunChild(bkwtest::SearchToolProgram(), {"game.sav", "--nations"}, dir.Path(), {}, options);
     const bkwtest::TChildResult found =
-        bkwtest::RunChild(BKW_SEARCH_EXE, {"game.sav", "--nation", GetParam().Shown, "--list"},
+        bkwtest::RunChild(bkwtest::SearchToolProgram(), {"game.sav", "--nation", GetParam().Shown, "--list"},
                           dir.Path(), {}, options);
 
     EXPECT_EQ(nations.ExitCode, 0);
@@ -374,7 +377,7 @@ protected:
                                               "--force"};
         if (append)
             arguments.push_back("--append");
-        return bkwtest::RunChild(BKW_SEARCH_EXE, arguments, Dir.Path());
+        return bkwtest::RunChild(bkwtest::SearchToolProgram(), arguments, Dir.Path());
     }
 
     bkwtest::TTempDir Dir;

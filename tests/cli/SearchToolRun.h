@@ -17,4 +17,7 @@ TChildResult RunSearchTool(const std::vector<std::string>& arguments,
                            const std::filesystem::path& workDir,
                            const std::optional<std::string>& terminalInput = std::nullopt);
 
+// The real bkw-search, which the runs in a child process start.
+std::filesystem::path SearchToolProgram();
+
 } // namespace bkwtest

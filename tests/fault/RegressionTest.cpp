@@ -2,6 +2,7 @@
 // outcome recorded for it in regressions/outcomes.txt.
 #include "LoadSearchCheck.h"
 #include "SaveGameBuilder.h"
+#include "TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@ namespace {
 namespace fs = std::filesystem;
 using bkwtest::TLoadCheckOutcome;
 
-const fs::path RegressionsDir = BKW_REGRESSIONS_DIR;
+fs::path RegressionsDir() {
+    return bkwtest::TestPath("BKW_REGRESSIONS_DIR");
+}
 
 const std::map<std::string, TLoadCheckOutcome> OutcomeNames = {
     {"loaded", TLoadCheckOutcome::Loaded},
@@ -36,7 +39,7 @@ struct TRegression {
 };
 
 std::vector<TRegression> ReadManifest() {
-    std::ifstream in(RegressionsDir / "outcomes.txt");
+    std::ifstream in(RegressionsDir() / "outcomes.txt");
     std::vector<TRegression> regressions;
     std::string line;
     while (std::getline(in, line)) {
@@ -59,7 +62,7 @@ TEST(FuzzRegressions, ManifestNamesEveryInputOnce) {
         listed.push_back(regression.File);
     }
     std::vector<std::string> present;
-    for (const fs::directory_entry& entry : fs::directory_iterator(RegressionsDir))
+    for (const fs::directory_entry& entry : fs::directory_iterator(RegressionsDir()))
         if (entry.path().filename() != "outcomes.txt")
             present.push_back(entry.path().filename().string());
     std::sort(listed.begin(), listed.end());
@@ -74,7 +77,7 @@ TEST(FuzzRegressions, EachInputHasItsRecordedOutcome) {
         const auto expected = OutcomeNames.find(regression.Outcome);
         ASSERT_NE(expected, OutcomeNames.end());
         const std::vector<std::uint8_t> input =
-            bkwtest::ReadFileBytes(RegressionsDir / regression.File);
+            bkwtest::ReadFileBytes(RegressionsDir() / regression.File);
         bkwtest::TTempDir dir;
         fs::create_directory(dir / "search");
         bkwtest::TCurrentDir inDir(dir.Path());

@@ -1,5 +1,6 @@
 // No load changes the savegame, whether it succeeds or fails; a read-only savegame loads and an
 // unreadable one is an open error.
+#include "ChildExit.h"
 #include "SaveGameBuilder.h"
 #include "savegame/bkwLoad.h"
 
@@ -168,8 +169,8 @@ TEST_P(SaveGameMode, LoadsAsItsModeAllowsAndStaysUnchanged) {
     fs::permissions(path, GetParam().Mode);
     const TFileState before = StateOf(path);
 
-    EXPECT_EXIT(LoadAsUnprivilegedUser(dir.Path(), "game.sav"),
-                ::testing::ExitedWithCode(GetParam().ExitCode), "");
+    BKW_EXPECT_EXIT(LoadAsUnprivilegedUser(dir.Path(), "game.sav"),
+                    ::testing::ExitedWithCode(GetParam().ExitCode), "");
 
     EXPECT_TRUE(StateOf(path) == before);
 }

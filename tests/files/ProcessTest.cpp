@@ -1,5 +1,6 @@
 // The process around the programs on POSIX: closed standard descriptors are opened on the null
 // device first, and a standard stream reports every write that fails.
+#include "ChildExit.h"
 #include "SanitizerBuild.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwProcess.h"
@@ -58,8 +59,8 @@ bool OnTheNullDevice(int fd, const struct stat& null) {
 }
 
 TEST(PrepareProcess, OpensClosedStandardDescriptorsOnTheNullDeviceReadOnly) {
-    EXPECT_EXIT(PrepareWithClosedDescriptors(true), ::testing::ExitedWithCode(ceFine), "");
-    EXPECT_EXIT(PrepareWithClosedDescriptors(false), ::testing::ExitedWithCode(ceFine), "");
+    BKW_EXPECT_EXIT(PrepareWithClosedDescriptors(true), ::testing::ExitedWithCode(ceFine), "");
+    BKW_EXPECT_EXIT(PrepareWithClosedDescriptors(false), ::testing::ExitedWithCode(ceFine), "");
 }
 
 [[noreturn]] void PrepareWithOpenDescriptors() {
@@ -78,7 +79,7 @@ TEST(PrepareProcess, OpensClosedStandardDescriptorsOnTheNullDeviceReadOnly) {
 }
 
 TEST(PrepareProcess, LeavesOpenDescriptorsAlone) {
-    EXPECT_EXIT(PrepareWithOpenDescriptors(), ::testing::ExitedWithCode(0), "");
+    BKW_EXPECT_EXIT(PrepareWithOpenDescriptors(), ::testing::ExitedWithCode(0), "");
 }
 
 // A checked stream on a descriptor of its own, which Close closes.
@@ -227,8 +228,8 @@ TEST(CheckedOutput, AWriteNeedsNoMemoryOfItsOwn) {
     GTEST_SKIP() << "no address-space limit under the sanitizers";
 #endif
     bkwtest::TTempDir dir;
-    EXPECT_EXIT(WriteBigTextUnderAMemoryLimit((dir / "out").string()),
-                ::testing::ExitedWithCode(lwDelivered), "");
+    BKW_EXPECT_EXIT(WriteBigTextUnderAMemoryLimit((dir / "out").string()),
+                    ::testing::ExitedWithCode(lwDelivered), "");
 }
 
 } // namespace

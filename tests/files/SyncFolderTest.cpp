@@ -1,5 +1,6 @@
 // The folder sync after a file gets its name: it says when it could not sync, for the write to
 // fail rather than say "saved" over a name a crash may lose.
+#include "ChildExit.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
 
@@ -87,7 +88,7 @@ TEST(SyncFolderWithoutReadPermission, IsThePermissionError) {
     const fs::path folder = dir / "drop";
     fs::create_directory(folder);
     fs::permissions(folder, static_cast<fs::perms>(0333));
-    EXPECT_EXIT(SyncAsNobody(folder), ::testing::ExitedWithCode(0), "");
+    BKW_EXPECT_EXIT(SyncAsNobody(folder), ::testing::ExitedWithCode(0), "");
     fs::permissions(folder, static_cast<fs::perms>(0755));
 }
 #endif

@@ -22,6 +22,5 @@
         bkw::ui::TApplication application(argc, argv);                                             \
         application.setQuitOnLastWindowClosed(false);                                              \
         TestObject test;                                                                           \
-        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -1,5 +1,6 @@
 #include "GuiTestMain.h"
 #include "SaveGameBuilder.h"
+#include "TestPaths.h"
 
 #include "savegame/bkwCommon.h"
 
@@ -16,6 +17,11 @@ namespace {
 
 TApplication& Application() {
     return *static_cast<TApplication*>(QCoreApplication::instance());
+}
+
+// The real bkw0001.
+QString WindowProgram() {
+    return QFile::decodeName(bkwtest::TestPath("BKW0001_PATH").string().c_str());
 }
 
 // Handles QEvent::User by running Action, which may throw.
@@ -112,7 +118,7 @@ void TApplicationTest::programStartsAndKeepsRunning() {
     environment.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    program.start(QStringLiteral(BKW0001_PATH), {});
+    program.start(WindowProgram(), {});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     const bool ended = program.waitForFinished(1000);
     QVERIFY2(!ended, program.readAllStandardError().constData());
@@ -132,7 +138,7 @@ void TApplicationTest::programIgnoresTheFileSizeSignal() {
     program.setProcessEnvironment(environment);
     program.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
     program.setChildProcessModifier([] { std::signal(SIGXFSZ, SIG_DFL); });
-    program.start(QStringLiteral(BKW0001_PATH), {});
+    program.start(WindowProgram(), {});
     QVERIFY2(program.waitForStarted(), qPrintable(program.errorString()));
     // The mask of ignored signals, from the kernel's view of the process.
     const auto ignored = [&program] {

@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 
 #include <filesystem>
@@ -42,6 +44,33 @@ protected:
 
 private:
     QLabel* FLabel;
+};
+
+// Records every paint of the main window's widgets: the widget, the part of the window it
+// painted, and the status text at that moment.
+class TPaintLog : public QObject {
+public:
+    struct TPaint {
+        QString Widget;
+        QRect InWindow;
+        QString Status;
+    };
+    TPaintLog() { qApp->installEventFilter(this); }
+    ~TPaintLog() override { qApp->removeEventFilter(this); }
+    QList<TPaint> Paints;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        auto* form = widget != nullptr ? qobject_cast<TMainForm*>(widget->window()) : nullptr;
+        if (event->type() != QEvent::Paint || form == nullptr)
+            return false;
+        const QRect rect = static_cast<QPaintEvent*>(event)->rect();
+        Paints.push_back({widget->objectName(),
+                          QRect(widget->mapTo(form, rect.topLeft()), rect.size()),
+                          form->StatusPanel->text()});
+        return false;
+    }
 };
 
 // Records the status text at the moment each posted QEvent::User arrives. PostOnPaintOf posts
@@ -86,6 +115,7 @@ private slots:
     void openDialogShowsTheCurrentFolder_data();
     void openDialogShowsTheCurrentFolder();
     void loadPaintsEachStageAtOnce();
+    void stageTextsPaintOnlyTheStatusBar();
     void loadLetsEventsThroughOnlyBeforeTheFirstStage();
     void loadOfEmptyNationTableSelectsNothing();
     void nationNamesShowInTheGamesCodePage();
@@ -150,6 +180,25 @@ void TMainFormLoadTest::loadPaintsEachStageAtOnce() {
     QCOMPARE(recorder.Painted,
              QStringList({"Loading Nations...", "Loading Staff...", "Initializing..."}));
     QTRY_COMPARE(recorder.Painted.last(), QStringLiteral("Savegame Loaded."));
+}
+
+// While the load runs, only the status text changes: nothing outside the status bar is painted.
+void TMainFormLoadTest::stageTextsPaintOnlyTheStatusBar() {
+    TPaintLog log;
+    Form().Dialogs().SetNextOpenFileName(
+        QString::fromStdString(WriteGame(StandardSaveGame()).string()));
+    Form().LoadItem->trigger();
+    const QStringList stages = {"Loading Nations...", "Loading Staff...", "Initializing..."};
+    QStringList painted;
+    for (const TPaintLog::TPaint& paint : log.Paints) {
+        if (!stages.contains(paint.Status))
+            continue;
+        painted << paint.Status;
+        QVERIFY2(Form().MainStatusBar->geometry().contains(paint.InWindow),
+                 qPrintable(paint.Widget + " painted outside the status bar for " + paint.Status));
+    }
+    painted.removeDuplicates();
+    QCOMPARE(painted, stages);
 }
 
 // Pending events run once, before the first status text; an event posted while the load paints

@@ -1,4 +1,5 @@
 // The load sequence: outcomes, table bounds, errors and what a load leaves behind.
+#include "ChildExit.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
 #include "savegame/bkwLoad.h"
@@ -304,9 +305,9 @@ TEST_F(LoadSaveGame, FolderWithoutSearchPermissionIsTheOpenError) {
                                              std::filesystem::perms::owner_write |
                                              std::filesystem::perms::others_read);
     const std::filesystem::path path = locked / "game.sav";
-    EXPECT_EXIT(LoadBehindAFolderWithoutSearchPermission(path), ::testing::ExitedWithCode(0),
-                "Cannot open file " + bkw::Quoted(path) + ": " +
-                    bkw::ErrorText(std::make_error_code(std::errc::permission_denied)));
+    BKW_EXPECT_EXIT(LoadBehindAFolderWithoutSearchPermission(path), ::testing::ExitedWithCode(0),
+                    "Cannot open file " + bkw::Quoted(path) + ": " +
+                        bkw::ErrorText(std::make_error_code(std::errc::permission_denied)));
     std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 #endif

@@ -4,6 +4,7 @@
 #include "savegame/bkwStaff.h"
 
 #include "SaveGameBuilder.h"
+#include "TestPaths.h"
 
 #include <cstdint>
 #include <string>
@@ -48,7 +49,7 @@ inline constexpr std::size_t TypeByteOffset = 5;
 
 // The player-search file for TwoPlayersFound, made from the format by tests/data/make_expected.py.
 inline std::vector<std::uint8_t> ExpectedTwoPlayers() {
-    return ReadFileBytes(std::string(BKW_TEST_DATA) + "/two-players.pls");
+    return ReadFileBytes(TestPath("BKW_TEST_DATA") / "two-players.pls");
 }
 
 inline std::vector<std::uint8_t> ExpectedTwoPlayersShortList() {

@@ -5,6 +5,7 @@
 // - killed, it leaves nothing, or at most a file that the next write removes;
 // - the file is synced before it gets its name, the folder after (not for a file written in
 //   place, which keeps its entry).
+#include "ChildExit.h"
 #include "PendingFileSeams.h"
 #include "SaveGameBuilder.h"
 #include "files/bkwFileCalls.h"
@@ -342,11 +343,11 @@ TEST_P(WriteProtocol, KilledRunLeavesAtMostAFileThatTheNextWriteRemoves) {
             SetVariable(KillDirVariable, bkw::files::PathText(Dir.Path()));
 
 #ifdef _WIN32
-        EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
-                    ::testing::ExitedWithCode(KilledExitCode), "");
+        BKW_EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
+                        ::testing::ExitedWithCode(KilledExitCode), "");
 #else
-        EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()), ::testing::KilledBySignal(SIGKILL),
-                    "");
+        BKW_EXPECT_EXIT(WriteAndGetKilledBeforeThePlace(GetParam()),
+                        ::testing::KilledBySignal(SIGKILL), "");
 #endif
 
         std::set<std::string> left = bkwtest::EntryNames("search");

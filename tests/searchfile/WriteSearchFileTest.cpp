@@ -1,5 +1,6 @@
 #include "searchfile/bkwSearchFile.h"
 
+#include "ChildExit.h"
 #include "PendingFileSeams.h"
 #include "TwoPlayers.h"
 #include "savegame/bkwCommon.h"
@@ -743,8 +744,8 @@ TEST_P(ReadOnlyFile, IsRefusedWithTheSystemsReasonAndKeepsItsBytes) {
     if (Case().LinkTo)
         fs::create_symlink(Case().LinkTo, "search/x.pls");
 
-    EXPECT_EXIT(WriteAsUnprivilegedUser(), ::testing::ExitedWithCode(0),
-                "Cannot replace file \"search/x\\.pls\": Permission denied\\.");
+    BKW_EXPECT_EXIT(WriteAsUnprivilegedUser(), ::testing::ExitedWithCode(0),
+                    "Cannot replace file \"search/x\\.pls\": Permission denied\\.");
     EXPECT_EQ(bkwtest::ReadFileBytes(Case().File), OldBytes);
     EXPECT_EQ(fs::status(Case().File).permissions(), Perms(0444));
 }
@@ -865,12 +866,12 @@ TEST_P(ClosedFolder, TakesAWritableFileInPlaceAndNoNewOne) {
     Dialogs.Answer = true;
     {
         const TModeForTheScope closed(Case().Closed, 0555);
-        EXPECT_EXIT(AsNobody([&] {
-                        const std::optional<std::string> error = WriteError("x");
-                        std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
-                        return Dialogs.Messages.size() == (written ? 1u : 0u);
-                    }),
-                    testing::ExitedWithCode(0), Case().Expected);
+        BKW_EXPECT_EXIT(AsNobody([&] {
+                            const std::optional<std::string> error = WriteError("x");
+                            std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+                            return Dialogs.Messages.size() == (written ? 1u : 0u);
+                        }),
+                        testing::ExitedWithCode(0), Case().Expected);
     }
     if (written) {
         const TFileIdentity after = IdentityOf(Case().File);
@@ -985,14 +986,14 @@ TEST_F(WriteSearchFile, InPlaceWriteFailingPartWayLeavesWhatItWrote) {
     Dialogs.Answer = true;
     {
         const TModeForTheScope closed("search", 0555);
-        EXPECT_EXIT(AsNobody([&] {
-                        const TFileSizeLimit limit(Limit);
-                        const std::optional<std::string> error = WriteError("x");
-                        std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
-                        return limit.Active() && Dialogs.Messages.empty();
-                    }),
-                    testing::ExitedWithCode(0),
-                    "Cannot write file \"search/x\\.pls\": File too large\\.");
+        BKW_EXPECT_EXIT(AsNobody([&] {
+                            const TFileSizeLimit limit(Limit);
+                            const std::optional<std::string> error = WriteError("x");
+                            std::fprintf(stderr, "%s\n", error.value_or("written").c_str());
+                            return limit.Active() && Dialogs.Messages.empty();
+                        }),
+                        testing::ExitedWithCode(0),
+                        "Cannot write file \"search/x\\.pls\": File too large\\.");
     }
     const std::vector<std::uint8_t> expected = bkwtest::ExpectedTwoPlayers();
     EXPECT_EQ(bkwtest::ReadFileBytes("search/x.pls"),
@@ -1034,8 +1035,8 @@ TEST_P(ReplacedOwner, IsKeptWhereTheProcessMayOrTheFileIsWrittenInPlace) {
     Dialogs.Answer = true;
 
     if (Case().AsNobody) {
-        EXPECT_EXIT(AsNobody([&] { return Write("x"); }, Case().Groups), testing::ExitedWithCode(0),
-                    "");
+        BKW_EXPECT_EXIT(AsNobody([&] { return Write("x"); }, Case().Groups),
+                        testing::ExitedWithCode(0), "");
     } else {
         ASSERT_TRUE(Write("x"));
     }
