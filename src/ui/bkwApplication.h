@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/bkwDialogs.h"
-#include "ui/bkwPluginFolders.h"
+#include "ui/bkwPlatform.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #include "ui/bkwDialogs.h"
 
-#include "ui/bkwFileDialogSystem.h"
+#include "ui/bkwPlatform.h"
 
 #include <QApplication>
 #include <QDir>
