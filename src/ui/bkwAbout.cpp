@@ -1,5 +1,6 @@
 #include "ui/bkwAbout.h"
 
+#include "ui/bkwApplication.h"
 #include "ui/bkwCoreText.h"
 #include "ui/bkwFlatCtrls.h"
 #include "version/bkwVersion.h"
@@ -10,15 +11,6 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
-
-// The pictures are compiled into the static ui library, so they are registered by hand.
-static void RegisterAboutPictures() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(bkwAbout);
-        return true;
-    }();
-    (void)registered;
-}
 
 namespace bkw::ui {
 
@@ -85,7 +77,7 @@ QString AuthorsCredits() {
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    RegisterAboutPictures();
+    RegisterWindowResources();
     setObjectName("AboutForm");
     setWindowTitle(tr("About"));
     setFixedSize(ClientWidth, ClientHeight);

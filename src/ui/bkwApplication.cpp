@@ -5,16 +5,19 @@
 
 #include <exception>
 
-// The icon is compiled into the static ui library, so it is registered by hand.
-static void RegisterProgramIcon() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(bkwProgram);
-        return true;
-    }();
-    (void)registered;
+// The program icon and the About window's pictures are compiled into the static ui library, so
+// they are registered by hand, outside any namespace as Q_INIT_RESOURCE asks.
+static void RegisterResources() {
+    Q_INIT_RESOURCE(bkwProgram);
+    Q_INIT_RESOURCE(bkwAbout);
 }
 
 namespace bkw::ui {
+
+void RegisterWindowResources() {
+    static const bool registered = (RegisterResources(), true);
+    (void)registered;
+}
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
     // Made, the application adds its own folder to the plugin folders.
@@ -26,7 +29,7 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 QIcon TApplication::ProgramIcon() {
-    RegisterProgramIcon();
+    RegisterWindowResources();
     return QIcon(QStringLiteral(":/program/bkw0001.ico"));
 }
 

@@ -10,6 +10,10 @@
 
 namespace bkw::ui {
 
+// Registers the window program's resources, the program icon and the About window's pictures,
+// once; the program icon and the About window ask for it.
+void RegisterWindowResources();
+
 // Runs before QApplication is made, which loads the platform plugin.
 struct TPluginFoldersFirst {
     TPluginFoldersFirst() { KeepPluginsLinkedIn(); }
