@@ -71,7 +71,7 @@ void ForEachTooWidePiece(const QString& text, const QList<bool>& starts, qsizety
 // The places where a paragraph of a message may start a line `width` pixels wide. A paragraph
 // that fits the line is one line, as wide as it is: Qt would break one wider than half the
 // screen. No line starts inside double quotes, which the core's messages put around a file's
-// path: a path stays whole on one line where it fits one. None starts next to a character that
+// path: a path stays whole on one line where it fits one. None starts with a character that
 // stands alone between blanks, so that a list of them (/ \ : < > " | ? *) stays together. A part
 // wider than a line may break after a path separator, and a piece of it still wider after any
 // character, so that every character stays in the box.
@@ -90,15 +90,9 @@ QList<bool> MessageLineStarts(const QString& paragraph, const QFontMetrics& metr
         std::fill(starts.begin() + open + 1, starts.begin() + close + 1, false);
         open = paragraph.indexOf(QLatin1Char('"'), close + 1);
     }
-    for (qsizetype i = 0; i < size; ++i) {
-        if (blank(i) || !blank(i - 1) || !blank(i + 1) || paragraph.at(i).isLetterOrNumber())
-            continue;
-        starts[i] = false;
-        qsizetype next = i + 1;
-        while (next < size && blank(next))
-            ++next;
-        starts[next] = false;
-    }
+    for (qsizetype i = 0; i < size; ++i)
+        if (!blank(i) && blank(i - 1) && blank(i + 1))
+            starts[i] = false;
     ForEachTooWidePiece(
         paragraph, starts, 0, size, metrics, width, [&](qsizetype from, qsizetype to) {
             for (qsizetype p = from + 1; p < to; ++p)

@@ -91,6 +91,7 @@ private slots:
     void everyCharacterOfTheTextIsOnScreen();
     void pathIsWholeOnALineWhereItFits_data();
     void pathIsWholeOnALineWhereItFits();
+    void listOfCharactersStaysTogether_data();
     void listOfCharactersStaysTogether();
     void copyHoldsTheMessage();
     void questionAnswersAsItsButton_data();
@@ -164,6 +165,13 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen_data() {
         *row("markup in a file name")
             << TMessageKind::Information << "Brackwell <b>bold</b>.pls saved.3 player(s) found."
             << false << overMainWindow;
+        // Paths from narrower than a line to wider than the widest box, a few pixels apart.
+        for (int length = 40; length <= 120; length += 3)
+            *row(qPrintable(QStringLiteral("path of %1 characters").arg(length)))
+                << TMessageKind::Error
+                << "Cannot open file \"/home/player/" + QString(length - 17, QLatin1Char('x')) +
+                       ".sav\": No such file or directory; the savegame was moved or renamed."
+                << true << overMainWindow;
     }
 }
 
@@ -254,14 +262,24 @@ void TDialogsTest::pathIsWholeOnALineWhereItFits() {
     }
 }
 
-// The characters that a message lists stay together, on a line of their own words: neither the
-// quote among them nor any other of them begins a line.
+void TDialogsTest::listOfCharactersStaysTogether_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("aux") << "aux";
+    // Names of every length up to 40 characters move the list along the lines.
+    for (int length = 1; length <= 40; ++length)
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(length)))
+            << QString(length, QLatin1Char('x'));
+}
+
+// The characters that a message lists stay together on one line, with the word before them:
+// neither the quote among them nor any other of them begins a line, wherever the name before
+// them moves them.
 void TDialogsTest::listOfCharactersStaysTogether() {
+    QFETCH(QString, name);
     const QString text =
-        QStringLiteral("Cannot write search file: \"aux\" is not a plain file name "
-                       "(%1).")
-            .arg(QLatin1String(bkw::files::WindowsFileNameRule));
-    const QString list = QStringLiteral("/ \\ : < > \" | ? *");
+        QStringLiteral("Cannot write search file: \"%1\" is not a plain file name (%2).")
+            .arg(name, QLatin1String(bkw::files::WindowsFileNameRule));
+    const QString list = QStringLiteral("hold / \\ : < > \" | ? *");
     QVERIFY(text.contains(list));
     const std::unique_ptr<QMessageBox> box =
         TDialogs::NewMessageBox(TMessageKind::Error, QStringLiteral("BKW"), text, nullptr);
