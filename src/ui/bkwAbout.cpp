@@ -1,6 +1,5 @@
 #include "ui/bkwAbout.h"
 
-#include "ui/bkwApplication.h"
 #include "ui/bkwCoreText.h"
 #include "ui/bkwFlatCtrls.h"
 #include "version/bkwVersion.h"
@@ -77,7 +76,7 @@ QString AuthorsCredits() {
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    RegisterWindowResources();
+    // Its pictures are among the resources that the application object registers.
     setObjectName("AboutForm");
     setWindowTitle(tr("About"));
     setFixedSize(ClientWidth, ClientHeight);

@@ -14,12 +14,8 @@ static void RegisterResources() {
 
 namespace bkw::ui {
 
-void RegisterWindowResources() {
-    static const bool registered = (RegisterResources(), true);
-    (void)registered;
-}
-
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    RegisterResources();
     // Made, the application adds its own folder to the plugin folders.
     KeepPluginsLinkedIn();
     // Only the name: a display name would be appended to every window caption.
@@ -29,7 +25,6 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 QIcon TApplication::ProgramIcon() {
-    RegisterWindowResources();
     return QIcon(QStringLiteral(":/program/bkw0001.ico"));
 }
 

@@ -10,17 +10,14 @@
 
 namespace bkw::ui {
 
-// Registers the window program's resources, the program icon and the About window's pictures,
-// once; the program icon and the About window ask for it.
-void RegisterWindowResources();
-
 // Runs before QApplication is made, which loads the platform plugin.
 struct TPluginFoldersFirst {
     TPluginFoldersFirst() { KeepPluginsLinkedIn(); }
 };
 
-// Sets the program's title and icon, keeps the plugins to those linked in (KeepPluginsLinkedIn),
-// and guards the event loop: a press that would take the focus out of an incomplete masked field
+// Registers the window program's resources (the program icon, the About window's pictures), sets
+// the program's title and icon, keeps the plugins to those linked in (KeepPluginsLinkedIn), and
+// guards the event loop: a press that would take the focus out of an incomplete masked field
 // is refused, and an error escaping an event handler is shown in the error box while the program
 // keeps running.
 class TApplication : private TPluginFoldersFirst, public QApplication {
