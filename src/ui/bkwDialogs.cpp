@@ -53,18 +53,19 @@ QList<bool> LineStarts(const QString& paragraph) {
     return starts;
 }
 
-// Calls `tooWide(from, to)` for each piece of text[from, to) between two line starts that is
-// wider than the line.
-template <typename TTooWide>
-void ForEachTooWidePiece(const QString& text, const QList<bool>& starts, qsizetype from,
-                         qsizetype to, const QFontMetrics& metrics, int width, TTooWide&& tooWide) {
-    qsizetype pieceFrom = from;
-    for (qsizetype p = from + 1; p <= to; ++p) {
-        if (p < to && !starts[p])
+// Lets each piece of the text between two line starts that is wider than the line start a line
+// also wherever `mayStart(p)` says.
+template <typename TMayStart>
+void BreakTooWidePieces(const QString& text, QList<bool>& starts, const QFontMetrics& metrics,
+                        int width, TMayStart&& mayStart) {
+    qsizetype from = 0;
+    for (qsizetype to = 1; to <= text.size(); ++to) {
+        if (to < text.size() && !starts[to])
             continue;
-        if (!Fits(text, pieceFrom, p, metrics, width))
-            tooWide(pieceFrom, p);
-        pieceFrom = p;
+        if (!Fits(text, from, to, metrics, width))
+            for (qsizetype p = from + 1; p < to; ++p)
+                starts[p] = starts[p] || mayStart(p);
+        from = to;
     }
 }
 
@@ -93,21 +94,13 @@ QList<bool> MessageLineStarts(const QString& paragraph, const QFontMetrics& metr
     for (qsizetype i = 0; i < size; ++i)
         if (!blank(i) && blank(i - 1) && blank(i + 1))
             starts[i] = false;
-    ForEachTooWidePiece(
-        paragraph, starts, 0, size, metrics, width, [&](qsizetype from, qsizetype to) {
-            for (qsizetype p = from + 1; p < to; ++p)
-                if (IsPathSeparator(paragraph.at(p - 1)))
-                    starts[p] = true;
-            ForEachTooWidePiece(paragraph, starts, from, to, metrics, width,
-                                [&](qsizetype pieceFrom, qsizetype pieceTo) {
-                                    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme,
-                                                                   paragraph);
-                                    characters.setPosition(pieceFrom);
-                                    for (qsizetype p = characters.toNextBoundary();
-                                         p > 0 && p < pieceTo; p = characters.toNextBoundary())
-                                        starts[p] = true;
-                                });
-        });
+    BreakTooWidePieces(paragraph, starts, metrics, width,
+                       [&paragraph](qsizetype p) { return IsPathSeparator(paragraph.at(p - 1)); });
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, paragraph);
+    BreakTooWidePieces(paragraph, starts, metrics, width, [&characters](qsizetype p) {
+        characters.setPosition(p);
+        return characters.isAtBoundary();
+    });
     return starts;
 }
 
@@ -149,7 +142,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         QMessageBox::keyPressEvent(event);
-        if (!event->matches(QKeySequence::Copy) || text() == FMessage)
+        if (!event->matches(QKeySequence::Copy))
             return;
         QClipboard* clipboard = QGuiApplication::clipboard();
         const QString copied = clipboard->text();
