@@ -263,11 +263,11 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
     box->setTextFormat(Qt::PlainText); // a file named "<b>" is no markup
     box->setText(text);
 
-    // Qt makes the box as wide as the widest part of its text that it cannot break, and a box
-    // whose text needs more than one line at least half as wide as the screen, at most 500
-    // pixels. So no such part may grow wider than a box of boxWidth has room for: its width less
-    // what the box needs beside its text, which is what the layout needs beyond the text's own
-    // width while the text is on one line, as Qt has it until the box is shown.
+    // Qt makes a box as wide as the widest part of its text that may not break, and one whose
+    // text needs more than a line at least half as wide as the screen (at most 500 pixels). So
+    // no such part may grow wider than the line of a box boxWidth wide: boxWidth less what the
+    // box needs beside its text, which is what its layout needs beyond the text's own width
+    // while the text is on one line, as it is until the box is shown.
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     int boxWidth = MaxBoxWidth;
     if (screen != nullptr)
@@ -277,8 +277,8 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
                            metrics.boundingRect(QRect(), Qt::AlignLeft, text).width();
     const QString marked = MarkedForWrapping(text, metrics, boxWidth - besideText);
     box->setText(marked);
-    // Assistive technology reads the message from the label that shows it, found by its text: the
-    // message, without the marks.
+    // Assistive technology reads the label that shows the text, found here by that text: it
+    // reads the message, without the marks.
     for (QLabel* label : box->findChildren<QLabel*>())
         if (label->text() == marked)
             label->setAccessibleName(text);
