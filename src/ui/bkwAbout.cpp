@@ -11,15 +11,6 @@
 #include <QShowEvent>
 #include <QStyle>
 
-// The pictures are compiled into the static ui library, so they are registered by hand.
-static void RegisterAboutPictures() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(bkwAbout);
-        return true;
-    }();
-    (void)registered;
-}
-
 namespace bkw::ui {
 
 namespace {
@@ -87,7 +78,7 @@ QString AuthorsCredits() {
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::MSWindowsFixedSizeDialogHint) {
-    RegisterAboutPictures();
+    // Its pictures are among the resources that the application object registers.
     setObjectName("AboutForm");
     setWindowTitle(tr("About"));
     setFixedSize(ClientWidth, ClientHeight);

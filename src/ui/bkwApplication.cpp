@@ -5,18 +5,17 @@
 
 #include <exception>
 
-// The icon is compiled into the static ui library, so it is registered by hand.
-static void RegisterProgramIcon() {
-    static const bool registered = [] {
-        Q_INIT_RESOURCE(bkwProgram);
-        return true;
-    }();
-    (void)registered;
+// The program icon and the About window's pictures are compiled into the static ui library, so
+// they are registered by hand, outside any namespace as Q_INIT_RESOURCE asks.
+static void RegisterResources() {
+    Q_INIT_RESOURCE(bkwProgram);
+    Q_INIT_RESOURCE(bkwAbout);
 }
 
 namespace bkw::ui {
 
 TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    RegisterResources();
     // Made, the application adds its own folder to the plugin folders.
     KeepPluginsLinkedIn();
     // Only the name: a display name would be appended to every window caption.
@@ -26,7 +25,6 @@ TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 QIcon TApplication::ProgramIcon() {
-    RegisterProgramIcon();
     return QIcon(QStringLiteral(":/program/bkw0001.ico"));
 }
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "ui/bkwDialogs.h"
-#include "ui/bkwPluginFolders.h"
+#include "ui/bkwPlatform.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -15,8 +15,9 @@ struct TPluginFoldersFirst {
     TPluginFoldersFirst() { KeepPluginsLinkedIn(); }
 };
 
-// Sets the program's title and icon, keeps the plugins to those linked in (KeepPluginsLinkedIn),
-// and guards the event loop: a press that would take the focus out of an incomplete masked field
+// Registers the window program's resources (the program icon, the About window's pictures), sets
+// the program's title and icon, keeps the plugins to those linked in (KeepPluginsLinkedIn), and
+// guards the event loop: a press that would take the focus out of an incomplete masked field
 // is refused, and an error escaping an event handler is shown in the error box while the program
 // keeps running.
 class TApplication : private TPluginFoldersFirst, public QApplication {

@@ -1,16 +1,17 @@
 #include "ui/bkwDialogs.h"
 
-#include "ui/bkwFileDialogSystem.h"
+#include "ui/bkwPlatform.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileIconProvider>
-#include <QGridLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMessageBox>
-#include <QPainter>
 #include <QScreen>
 #include <QTextBoundaryFinder>
 #include <QTreeView>
@@ -20,6 +21,13 @@
 namespace bkw::ui {
 
 namespace {
+
+// The marks that steer Qt's word wrap in a message box's text. Qt may end a line after a blank
+// and where the Unicode line-breaking rules let it (after "/" or "-", say); never at a no-break
+// space or next to a word joiner; and always after a zero-width space.
+constexpr QChar NoBreakSpace(0x00A0);
+constexpr QChar WordJoiner(0x2060);
+constexpr QChar ZeroWidthSpace(0x200B);
 
 bool IsPathSeparator(QChar c) {
     return c == QLatin1Char('/') || c == QLatin1Char('\\');
@@ -33,120 +41,118 @@ bool Fits(const QString& text, qsizetype from, qsizetype to, const QFontMetrics&
     return metrics.horizontalAdvance(text.mid(from, to - from)) <= width;
 }
 
-// Where a line that starts at `from` ends inside the part text[from, to) that is wider than the
-// line: after the last path separator that fits, or, in a part without one, after the last
-// character that fits; after one character at least.
-qsizetype EndInsideTooWidePart(const QString& text, qsizetype from, qsizetype to,
-                               const QFontMetrics& metrics, int width) {
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    characters.setPosition(from);
-    qsizetype afterSeparator = -1;
-    qsizetype afterCharacter = characters.toNextBoundary();
-    for (qsizetype end = afterCharacter;
-         end > 0 && end < to && Fits(text, from, end, metrics, width);
-         end = characters.toNextBoundary()) {
-        afterCharacter = end;
-        if (IsPathSeparator(text.at(end - 1)))
-            afterSeparator = end;
-    }
-    return afterSeparator > from ? afterSeparator : afterCharacter;
+// Where Qt's word wrap may start a line of a paragraph: starts[p] when a line may start at p.
+QList<bool> LineStarts(const QString& paragraph) {
+    QList<bool> starts(paragraph.size() + 1, false);
+    QTextBoundaryFinder rules(QTextBoundaryFinder::Line, paragraph);
+    for (qsizetype p = rules.toNextBoundary(); p > 0; p = rules.toNextBoundary())
+        starts[p] = true;
+    for (qsizetype p = 1; p < paragraph.size(); ++p)
+        if (paragraph.at(p - 1) == QLatin1Char(' ') && paragraph.at(p) != QLatin1Char(' '))
+            starts[p] = true;
+    return starts;
 }
 
-// The lengths of the lines that one paragraph takes in a line `width` pixels wide. A line ends
-// after a blank, but not inside double quotes, which the core's messages put around a file's
-// path: a path stays whole on one line where it fits one. A part wider than a line is broken
-// where EndInsideTooWidePart says.
-QList<qsizetype> LineLengths(const QString& paragraph, const QFontMetrics& metrics, int width) {
-    QList<qsizetype> partEnds; // the places a line may end
-    bool quoted = false;
-    for (qsizetype i = 0; i < paragraph.size(); ++i) {
-        if (paragraph.at(i) == QLatin1Char('"'))
-            quoted = !quoted;
-        const bool blankEnds =
-            paragraph.at(i) == QLatin1Char(' ') &&
-            (i + 1 == paragraph.size() || paragraph.at(i + 1) != QLatin1Char(' '));
-        if (blankEnds && !quoted)
-            partEnds << i + 1;
+// Lets each piece of the text between two line starts that is wider than the line start a line
+// also wherever `mayStart(p)` says.
+template <typename TMayStart>
+void BreakTooWidePieces(const QString& text, QList<bool>& starts, const QFontMetrics& metrics,
+                        int width, TMayStart&& mayStart) {
+    qsizetype from = 0;
+    for (qsizetype to = 1; to <= text.size(); ++to) {
+        if (to < text.size() && !starts[to])
+            continue;
+        if (!Fits(text, from, to, metrics, width))
+            for (qsizetype p = from + 1; p < to; ++p)
+                starts[p] = starts[p] || mayStart(p);
+        from = to;
     }
-    if (partEnds.isEmpty() || partEnds.back() != paragraph.size())
-        partEnds << paragraph.size();
+}
 
-    QList<qsizetype> lengths;
-    qsizetype start = 0; // of the line being filled
-    qsizetype end = 0;   // of what it holds so far
-    for (const qsizetype partEnd : partEnds) {
-        if (end > start && !Fits(paragraph, start, partEnd, metrics, width)) {
-            lengths << end - start;
-            start = end;
+// The places where a paragraph of a message may start a line `width` pixels wide. A paragraph
+// that fits the line is one line, as wide as it is: Qt would break one wider than half the
+// screen. No line starts inside double quotes, which the core's messages put around a file's
+// path: a path stays whole on one line where it fits one. None starts with a character that
+// stands alone between blanks, so that a list of them (/ \ : < > " | ? *) stays together. A part
+// wider than a line may break after a path separator, and a piece of it still wider after any
+// character, so that every character stays in the box.
+QList<bool> MessageLineStarts(const QString& paragraph, const QFontMetrics& metrics, int width) {
+    const qsizetype size = paragraph.size();
+    if (Fits(paragraph, 0, size, metrics, width))
+        return QList<bool>(size + 1, false);
+    QList<bool> starts = LineStarts(paragraph);
+    const auto blank = [&paragraph, size](qsizetype i) {
+        return i < 0 || i >= size || paragraph.at(i) == QLatin1Char(' ');
+    };
+    for (qsizetype open = paragraph.indexOf(QLatin1Char('"')); open >= 0;) {
+        const qsizetype close = paragraph.indexOf(QLatin1Char('"'), open + 1);
+        if (close < 0)
+            break; // a quote alone quotes nothing
+        std::fill(starts.begin() + open + 1, starts.begin() + close + 1, false);
+        open = paragraph.indexOf(QLatin1Char('"'), close + 1);
+    }
+    for (qsizetype i = 0; i < size; ++i)
+        if (!blank(i) && blank(i - 1) && blank(i + 1))
+            starts[i] = false;
+    BreakTooWidePieces(paragraph, starts, metrics, width,
+                       [&paragraph](qsizetype p) { return IsPathSeparator(paragraph.at(p - 1)); });
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, paragraph);
+    BreakTooWidePieces(paragraph, starts, metrics, width, [&characters](qsizetype p) {
+        characters.setPosition(p);
+        return characters.isAtBoundary();
+    });
+    return starts;
+}
+
+// The text with the marks that make Qt's word wrap start lines exactly where MessageLineStarts
+// says, in a line `width` pixels wide.
+QString MarkedForWrapping(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList marked;
+    for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+        const QList<bool> natural = LineStarts(paragraph);
+        const QList<bool> wanted = MessageLineStarts(paragraph, metrics, width);
+        QString markedParagraph;
+        for (qsizetype p = 0; p < paragraph.size(); ++p) {
+            if (p > 0 && wanted[p] && !natural[p]) {
+                markedParagraph += ZeroWidthSpace;
+            } else if (p > 0 && !wanted[p] && natural[p]) {
+                // The blanks before p become no-break spaces, and a word joiner holds them to
+                // what precedes them: after a "-" or a "|" the rules allow a break before them.
+                qsizetype blanks = markedParagraph.size();
+                while (blanks > 0 && markedParagraph.at(blanks - 1) == QLatin1Char(' '))
+                    markedParagraph[--blanks] = NoBreakSpace;
+                markedParagraph.insert(blanks, WordJoiner);
+            }
+            markedParagraph += paragraph.at(p);
         }
-        while (!Fits(paragraph, start, partEnd, metrics, width)) {
-            const qsizetype cut = EndInsideTooWidePart(paragraph, start, partEnd, metrics, width);
-            lengths << cut - start;
-            start = cut;
-        }
-        end = partEnd;
+        marked << markedParagraph;
     }
-    if (end > start || lengths.isEmpty())
-        lengths << end - start;
-    return lengths;
+    return marked.join(QLatin1Char('\n'));
 }
 
-} // namespace
+// A message box whose text carries the marks above, and whose copy holds the message without
+// them: Qt copies a box (Ctrl+C, on Windows) as its text is drawn, and a path pasted with the
+// marks would name no file.
+class TMessageBox : public QMessageBox {
+public:
+    TMessageBox(Icon icon, const QString& caption, const QString& message, StandardButtons buttons,
+                QWidget* parent)
+        : QMessageBox(icon, caption, QString(), buttons, parent), FMessage(message) {}
 
-TMessageText::TMessageText(const QString& text, QWidget* parent)
-    : QWidget(parent), FText(text), FLineWidthLimit(TDialogs::MaxBoxWidth) {
-    setObjectName(QStringLiteral("MessageText"));
-    setAccessibleName(text);
-}
-
-void TMessageText::SetLineWidthLimit(int width) {
-    FLineWidthLimit = std::max(width, 1);
-    updateGeometry();
-}
-
-QStringList TMessageText::LinesAt(int width) const {
-    const QFontMetrics metrics(font());
-    QStringList lines;
-    for (const QString& paragraph : FText.split(QLatin1Char('\n'))) {
-        qsizetype start = 0;
-        for (const qsizetype length : LineLengths(paragraph, metrics, width)) {
-            lines << paragraph.mid(start, length);
-            start += length;
-        }
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        QMessageBox::keyPressEvent(event);
+        if (!event->matches(QKeySequence::Copy))
+            return;
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        const QString copied = clipboard->text();
+        if (copied.contains(text()))
+            clipboard->setText(QString(copied).replace(text(), FMessage));
     }
-    return lines;
-}
 
-QSize TMessageText::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int widest = 0;
-    for (const QString& paragraph : FText.split(QLatin1Char('\n')))
-        widest = std::max(widest, metrics.horizontalAdvance(paragraph) + 1);
-    const int width = std::min(widest, FLineWidthLimit);
-    return {width, heightForWidth(width)};
-}
-
-int TMessageText::heightForWidth(int width) const {
-    return static_cast<int>(LinesAt(width).size()) * QFontMetrics(font()).height();
-}
-
-QStringList TMessageText::Lines() const {
-    return LinesAt(width());
-}
-
-void TMessageText::paintEvent(QPaintEvent*) {
-    const QFontMetrics metrics(font());
-    const QStringList lines = Lines();
-    int top = std::max(0, (height() - static_cast<int>(lines.size()) * metrics.height()) / 2);
-    QPainter painter(this);
-    painter.setPen(palette().color(QPalette::WindowText));
-    for (const QString& line : lines) {
-        painter.drawText(QPoint(0, top + metrics.ascent()), line);
-        top += metrics.height();
-    }
-}
-
-namespace {
+private:
+    QString FMessage;
+};
 
 // Closes the popups still open when the watched dialog hides. Qt's own open dialog hides with the
 // completion list of its file name open when Enter accepts a typed name. The system activates the
@@ -252,32 +258,30 @@ std::unique_ptr<QMessageBox> TDialogs::NewMessageBox(TMessageKind kind, const QS
     const QMessageBox::StandardButtons buttons = kind == TMessageKind::Confirmation
                                                      ? QMessageBox::Ok | QMessageBox::Cancel
                                                      : QMessageBox::Ok;
-    auto box = std::make_unique<QMessageBox>(icon, caption, text, buttons, parent);
+    auto box = std::make_unique<TMessageBox>(icon, caption, text, buttons, parent);
     box->setDefaultButton(QMessageBox::Ok);
+    box->setTextFormat(Qt::PlainText); // a file named "<b>" is no markup
+    box->setText(text);
 
-    // The box's own label cannot break a word, so a long path would run past its edge: the
-    // text is drawn by a TMessageText in the label's place instead.
-    auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    auto* grid = qobject_cast<QGridLayout*>(box->layout());
-    const int cell = grid != nullptr && label != nullptr ? grid->indexOf(label) : -1;
-    if (cell < 0)
-        return box;
-    int row = 0, column = 0, rows = 0, columns = 0;
-    grid->getItemPosition(cell, &row, &column, &rows, &columns);
-    auto* messageText = new TMessageText(text, box.get());
-    label->hide();
-    grid->addWidget(messageText, row, column, rows, columns);
-
+    // Qt makes a box as wide as the widest part of its text that may not break, and one whose
+    // text needs more than a line at least half as wide as the screen (at most 500 pixels). So
+    // no such part may grow wider than the line of a box boxWidth wide: boxWidth less what the
+    // box needs beside its text, which is what its layout needs beyond the text's own width
+    // while the text is on one line, as it is until the box is shown.
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     int boxWidth = MaxBoxWidth;
     if (screen != nullptr)
         boxWidth = std::min(boxWidth, screen->availableGeometry().width() - 2 * ScreenMargin);
-    // Laid out at its first size, which for a box with a parent is a child's 100 x 30, the icon
-    // would be squeezed and the text would start left of where it is shown.
-    box->resize(box->sizeHint());
-    grid->activate();
-    const int besideText = messageText->x() + grid->contentsMargins().right();
-    messageText->SetLineWidthLimit(boxWidth - besideText);
+    const QFontMetrics metrics(box->font());
+    const int besideText = box->layout()->totalMinimumSize().width() -
+                           metrics.boundingRect(QRect(), Qt::AlignLeft, text).width();
+    const QString marked = MarkedForWrapping(text, metrics, boxWidth - besideText);
+    box->setText(marked);
+    // Assistive technology reads the label that shows the text, found here by that text: it
+    // reads the message, without the marks.
+    for (QLabel* label : box->findChildren<QLabel*>())
+        if (label->text() == marked)
+            label->setAccessibleName(text);
     return box;
 }
 
@@ -289,11 +293,15 @@ int TDialogs::RunModal(QDialog& dialog) {
     return result;
 }
 
-void TDialogs::Inform(const QString& text) {
+void TDialogs::Show(TMessageKind kind, const QString& text) {
     const QString caption = QApplication::applicationDisplayName();
-    Record(TMessageKind::Information, caption, text);
+    Record(kind, caption, text);
     if (!FTestMode)
-        RunModal(*NewMessageBox(TMessageKind::Information, caption, text, DialogParent()));
+        RunModal(*NewMessageBox(kind, caption, text, DialogParent()));
+}
+
+void TDialogs::Inform(const QString& text) {
+    Show(TMessageKind::Information, text);
 }
 
 bool TDialogs::Confirm(const QString& question) {
@@ -310,10 +318,7 @@ bool TDialogs::Confirm(const QString& question) {
 }
 
 void TDialogs::ShowError(const QString& text) {
-    const QString caption = QApplication::applicationDisplayName();
-    Record(TMessageKind::Error, caption, text);
-    if (!FTestMode)
-        RunModal(*NewMessageBox(TMessageKind::Error, caption, text, DialogParent()));
+    Show(TMessageKind::Error, text);
 }
 
 void TDialogs::SetNextOpenFileName(const QString& path) {

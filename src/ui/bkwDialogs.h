@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <deque>
@@ -31,36 +30,6 @@ struct TShownMessage {
     QString Text;
 };
 
-// The text of a message box. It breaks its lines between words, keeping a path (the quoted part
-// of a message) whole where it fits a line, and inside a word or path where one is wider than
-// the line, so every character stays in the box.
-class TMessageText : public QWidget {
-    Q_OBJECT
-public:
-    TMessageText(const QString& text, QWidget* parent = nullptr);
-
-    const QString& Text() const { return FText; }
-    // The widest line the text asks for; narrower texts keep their own width.
-    void SetLineWidthLimit(int width);
-    // The lines as drawn at the current width.
-    QStringList Lines() const;
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    // The lines of the text in lines `width` pixels wide.
-    QStringList LinesAt(int width) const;
-
-    QString FText;
-    int FLineWidthLimit;
-};
-
 class TDialogs {
 public:
     // Boxes are centred on `owner`, or on the active window when it is null.
@@ -81,7 +50,10 @@ public:
 
     // The box that Inform (Information), Confirm (Confirmation) or ShowError (Error) shows,
     // built but not shown. At most MaxBoxWidth pixels wide, and narrower than the screen by
-    // ScreenMargin on each side.
+    // ScreenMargin on each side. Its lines break between words, keeping a quoted text (the
+    // core's messages quote a file's path) whole where it fits a line, and inside a path or word
+    // wider than the line, so every character stays in the box. Assistive technology, and the
+    // copy that Ctrl+C makes on Windows, take the text as given.
     static std::unique_ptr<QMessageBox> NewMessageBox(TMessageKind kind, const QString& caption,
                                                       const QString& text, QWidget* parent);
     static constexpr int MaxBoxWidth = 600;
@@ -105,6 +77,8 @@ public:
 
 private:
     QWidget* DialogParent() const;
+    // Inform or ShowError, by kind.
+    void Show(TMessageKind kind, const QString& text);
     void Record(TMessageKind kind, const QString& caption, const QString& text);
 
     QWidget* FOwner;

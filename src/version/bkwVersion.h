@@ -1,6 +1,7 @@
 // The program's file version ("2.1.1.19"), "0.0.0.0" when the program carries none.
 #pragma once
 
+#include <cstring>
 #include <string>
 
 #ifdef _WIN32
@@ -14,7 +15,12 @@ inline constexpr const char* NoVersion = "0.0.0.0";
 // A version value as the resource lookup yields it. The length counts characters including the
 // terminating zero; nullptr or a length of 0 or 1 means no version. Otherwise the text up to its
 // terminating zero, never past the length.
-std::string VersionFromResourceValue(const char* value, unsigned length);
+inline std::string VersionFromResourceValue(const char* value, unsigned length) {
+    if (value == nullptr || length <= 1)
+        return NoVersion;
+    const auto* terminator = static_cast<const char*>(std::memchr(value, '\0', length));
+    return std::string(value, terminator ? terminator : value + length);
+}
 
 #ifdef _WIN32
 // The same for the UTF-16 value of the wide lookup; the text comes back as UTF-8.

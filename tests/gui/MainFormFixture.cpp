@@ -1,5 +1,7 @@
 #include "MainFormFixture.h"
 
+#include "DrawnMessage.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QMessageBox>
@@ -65,12 +67,10 @@ int TDialogAnswerer::Answer(QDialog& dialog) {
         dialog.reject();
         return dialog.result();
     }
-    Texts << box->text();
-    const auto* shown = box->findChild<TMessageText*>();
-    OnScreen << (shown != nullptr &&
-                 box->screen()->availableGeometry().contains(box->frameGeometry()) &&
-                 shown->Lines().join(QString()) == box->text() &&
-                 shown->height() >= shown->heightForWidth(shown->width()));
+    const TDrawnMessage shown = DrawnMessage(*box);
+    Texts << shown.Read;
+    OnScreen << (shown.Fits && box->screen()->availableGeometry().contains(box->frameGeometry()) &&
+                 shown.Lines.join(QString()) == QString(shown.Read).remove(QLatin1Char('\n')));
     QTest::keyClick(box, Qt::Key_Return);
     // What the box's own loop does last: the events that its closing sent.
     QCoreApplication::processEvents();

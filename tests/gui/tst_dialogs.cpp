@@ -1,11 +1,14 @@
+#include "DrawnMessage.h"
 #include "GuiTestMain.h"
 
 #include "SaveGameBuilder.h"
 
+#include "files/bkwFileNames.h"
 #include "ui/bkwDialogs.h"
 #include "ui/bkwMainForm.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -31,6 +34,8 @@
 #endif
 
 using namespace bkw::ui;
+using bkwtest::DrawnMessage;
+using bkwtest::TDrawnMessage;
 
 namespace {
 
@@ -86,6 +91,9 @@ private slots:
     void everyCharacterOfTheTextIsOnScreen();
     void pathIsWholeOnALineWhereItFits_data();
     void pathIsWholeOnALineWhereItFits();
+    void listOfCharactersStaysTogether_data();
+    void listOfCharactersStaysTogether();
+    void copyHoldsTheMessage();
     void questionAnswersAsItsButton_data();
     void questionAnswersAsItsButton();
     void openDialogGivesTheChosenFileOnlyWhenAccepted_data();
@@ -154,6 +162,16 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen_data() {
                                             << true << overMainWindow;
         *row("two paragraphs") << TMessageKind::Error << "first line\nsecond line" << true
                                << overMainWindow;
+        *row("markup in a file name")
+            << TMessageKind::Information << "Brackwell <b>bold</b>.pls saved.3 player(s) found."
+            << false << overMainWindow;
+        // Paths from narrower than a line to wider than the widest box, a few pixels apart.
+        for (int length = 40; length <= 120; length += 3)
+            *row(qPrintable(QStringLiteral("path of %1 characters").arg(length)))
+                << TMessageKind::Error
+                << "Cannot open file \"/home/player/" + QString(length - 17, QLatin1Char('x')) +
+                       ".sav\": No such file or directory; the savegame was moved or renamed."
+                << true << overMainWindow;
     }
 }
 
@@ -171,7 +189,6 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen() {
     }
     const std::unique_ptr<QMessageBox> box = TDialogs::NewMessageBox(
         kind, QStringLiteral("BKW"), text, overMainWindow ? &mainWindow : nullptr);
-    QCOMPARE(box->text(), text);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
 
@@ -180,20 +197,13 @@ void TDialogsTest::everyCharacterOfTheTextIsOnScreen() {
     QVERIFY(box->width() <= screen.width() - 2 * TDialogs::ScreenMargin);
     QVERIFY(screen.contains(box->frameGeometry()));
 
-    // Drawn once, by a text that has room for all its lines.
-    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-    QVERIFY(label == nullptr || !label->isVisible());
-    auto* shown = box->findChild<TMessageText*>();
-    QVERIFY(shown != nullptr && shown->isVisible());
-    QCOMPARE(shown->Text(), text);
-    QVERIFY(box->rect().contains(shown->geometry()));
-    QVERIFY(shown->height() >= shown->heightForWidth(shown->width()));
-    const QStringList lines = shown->Lines();
-    QCOMPARE(lines.join(QString()), QString(text).remove(QLatin1Char('\n')));
-    QCOMPARE(lines.size() > 1, wraps);
-    const QFontMetrics metrics(shown->font());
-    for (const QString& line : lines)
-        QVERIFY2(metrics.horizontalAdvance(line.trimmed()) <= shown->width(), qPrintable(line));
+    // Drawn as plain text, all its lines within the box, and read as it is.
+    const TDrawnMessage shown = DrawnMessage(*box);
+    QVERIFY(shown.Label != nullptr && shown.Label->isVisible());
+    QCOMPARE(shown.Read, text);
+    QVERIFY2(shown.Fits, qPrintable(shown.Lines.join(QLatin1Char('\n'))));
+    QCOMPARE(shown.Lines.join(QString()), QString(text).remove(QLatin1Char('\n')));
+    QCOMPARE(shown.Lines.size() > 1, wraps);
 }
 
 void TDialogsTest::pathIsWholeOnALineWhereItFits_data() {
@@ -223,16 +233,17 @@ void TDialogsTest::pathIsWholeOnALineWhereItFits() {
         TDialogs::NewMessageBox(TMessageKind::Error, QStringLiteral("BKW"), text, nullptr);
     box->show();
     QVERIFY(QTest::qWaitForWindowExposed(box.get()));
-    const auto* shown = box->findChild<TMessageText*>();
-    QVERIFY(shown != nullptr);
-    const QStringList lines = shown->Lines();
+    const TDrawnMessage shown = DrawnMessage(*box);
+    QVERIFY(shown.Label != nullptr && shown.Fits);
+    const QStringList& lines = shown.Lines;
     QCOMPARE(lines.join(QString()), text);
     QVERIFY2(lines.size() > 1, "the text fits one line: it shows nothing of the breaking");
-    const QFontMetrics metrics(shown->font());
+    const QFontMetrics metrics(shown.Label->font());
+    const int width = shown.Label->contentsRect().width();
     const qsizetype open = text.indexOf(QLatin1Char('"'));
     const qsizetype close = text.indexOf(QLatin1Char('"'), open + 1);
     const QString path = text.mid(open, close + 1 - open);
-    if (metrics.horizontalAdvance(path) <= shown->width()) {
+    if (metrics.horizontalAdvance(path) <= width) {
         QVERIFY2(std::any_of(lines.begin(), lines.end(),
                              [&path](const QString& line) { return line.contains(path); }),
                  qPrintable(lines.join(QLatin1Char('\n'))));
@@ -246,9 +257,58 @@ void TDialogsTest::pathIsWholeOnALineWhereItFits() {
         QVERIFY2(text[end - 1] == QLatin1Char('\\'), qPrintable(lines[i]));
         const qsizetype next = text.indexOf(QLatin1Char('\\'), end);
         const QString longer = lines[i] + text.mid(end, next + 1 - end);
-        QVERIFY2(next < 0 || next > close || metrics.horizontalAdvance(longer) > shown->width(),
+        QVERIFY2(next < 0 || next > close || metrics.horizontalAdvance(longer) > width,
                  qPrintable(lines[i]));
     }
+}
+
+void TDialogsTest::listOfCharactersStaysTogether_data() {
+    QTest::addColumn<QString>("name");
+    QTest::newRow("aux") << "aux";
+    // Names of every length up to 40 characters move the list along the lines.
+    for (int length = 1; length <= 40; ++length)
+        QTest::newRow(qPrintable(QStringLiteral("%1 characters").arg(length)))
+            << QString(length, QLatin1Char('x'));
+}
+
+// The characters that a message lists stay together on one line, with the word before them:
+// neither the quote among them nor any other of them begins a line, wherever the name before
+// them moves them.
+void TDialogsTest::listOfCharactersStaysTogether() {
+    QFETCH(QString, name);
+    const QString text =
+        QStringLiteral("Cannot write search file: \"%1\" is not a plain file name (%2).")
+            .arg(name, QLatin1String(bkw::files::WindowsFileNameRule));
+    const QString list = QStringLiteral("hold / \\ : < > \" | ? *");
+    QVERIFY(text.contains(list));
+    const std::unique_ptr<QMessageBox> box =
+        TDialogs::NewMessageBox(TMessageKind::Error, QStringLiteral("BKW"), text, nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    const TDrawnMessage shown = DrawnMessage(*box);
+    QVERIFY(shown.Fits);
+    QVERIFY2(shown.Lines.size() > 1, "the text fits one line: it shows nothing of the breaking");
+    QVERIFY2(std::any_of(shown.Lines.begin(), shown.Lines.end(),
+                         [&list](const QString& line) { return line.contains(list); }),
+             qPrintable(shown.Lines.join(QLatin1Char('\n'))));
+}
+
+// Ctrl+C copies the box with its message as it was given, so that a path in it can be pasted.
+// Qt copies a message box on Windows only.
+void TDialogsTest::copyHoldsTheMessage() {
+#ifndef _WIN32
+    QSKIP("Qt copies a message box on Windows only");
+#endif
+    const QString text = QString::fromUtf8("Cannot open file \"C:\\users\\Иван\\Games\\CM 00-01 "
+                                           "Édition\\saves\\Season 2001.sav\": Access is denied.");
+    const std::unique_ptr<QMessageBox> box =
+        TDialogs::NewMessageBox(TMessageKind::Error, QStringLiteral("BKW"), text, nullptr);
+    box->show();
+    QVERIFY(QTest::qWaitForWindowExposed(box.get()));
+    QGuiApplication::clipboard()->clear();
+    QTest::keyClick(box.get(), Qt::Key_C, Qt::ControlModifier);
+    const QString copied = QGuiApplication::clipboard()->text();
+    QVERIFY2(copied.contains(text), qPrintable(copied));
 }
 
 void TDialogsTest::questionAnswersAsItsButton_data() {
@@ -281,7 +341,7 @@ void TDialogsTest::questionAnswersAsItsButton() {
         auto* box = qobject_cast<QMessageBox*>(&dialog);
         if (box == nullptr)
             return;
-        asked = box->text();
+        asked = DrawnMessage(*box).Read;
         answer(*box);
     });
     QCOMPARE(dialogs.Confirm(QStringLiteral("Brackwell x.pls exists. Overwrite?")), ok);

@@ -2,6 +2,7 @@
 // end by "Exit".
 #include "MainFormFixture.h"
 
+#include "DrawnMessage.h"
 #include "TextFit.h"
 
 #include "ui/bkwFlatCtrls.h"
@@ -204,7 +205,7 @@ void TMainFormLayoutTest::everyTextIsInASansFace() {
         {"menu bar", Form().deMainMenu},
         {"menu", Form().FileItem},
         {"message box", box.get()},
-        {"message text", box->findChild<TMessageText*>()},
+        {"message text", DrawnMessage(*box).Label},
     };
     QWidget* widget = nullptr;
     for (const auto& [name, candidate] : parts)

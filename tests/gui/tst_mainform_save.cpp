@@ -2,6 +2,8 @@
 // question, write errors in the error box, and the About window.
 #include "MainFormFixture.h"
 
+#include "AllocationLimit.h"
+
 #include "files/bkwFileError.h"
 #include "matching/bkwSearch.h"
 #include "searchfile/bkwSearchFile.h"
@@ -18,48 +20,34 @@
 #include <QTest>
 #include <QTimer>
 
-#include <atomic>
-#include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 
 using namespace bkw::ui;
 using namespace bkwtest;
 
 namespace {
 
-// While it is not 0, an allocation of at least that many bytes and less than FailAllocationsBelow
-// fails: memory running out where the program asks for much of it at once, and nowhere else.
-// Larger blocks are still given, so that a table (11.6 MB for 40,000 nations) loads everywhere,
-// also where table memory comes from operator new (Windows).
-std::atomic<std::size_t> FailAllocationsFrom{0};
-constexpr std::size_t LargeAllocation = std::size_t{1} << 20;
-constexpr std::size_t FailAllocationsBelow = std::size_t{8} << 20;
+// While it is set, allocations from 1 MiB to below 8 MiB fail: memory running out where the
+// program asks for much of it at once, and nowhere else. Larger blocks are still given, so that a
+// table (11.6 MB for 40,000 nations) loads everywhere, also where table memory comes from
+// operator new (Windows).
+std::optional<TAllocationLimit> LargeAllocationsFail;
+void FailLargeAllocations() {
+    LargeAllocationsFail.emplace(std::size_t{1} << 20, std::size_t{8} << 20);
+}
 
 // A search that finds player 0 a hundred thousand times, then lets large allocations fail: the
 // search file of 4.4 MB cannot be made.
 bool FindManyThenRunOutOfMemory(const bkw::TSearchCriteria&, const bkw::TcmNations&,
                                 const bkw::TcmStaffs&, bkw::TFoundStaff& found) {
     found.assign(100000, 0);
-    FailAllocationsFrom = LargeAllocation;
+    FailLargeAllocations();
     return true;
 }
 
 } // namespace
-
-void* operator new(std::size_t size) {
-    const std::size_t limit = FailAllocationsFrom;
-    if (limit == 0 || size < limit || size >= FailAllocationsBelow)
-        if (void* memory = std::malloc(size > 0 ? size : 1))
-            return memory;
-    throw std::bad_alloc();
-}
-void operator delete(void* memory) noexcept {
-    std::free(memory);
-}
-void operator delete(void* memory, std::size_t) noexcept {
-    std::free(memory);
-}
 
 class TMainFormSaveTest : public TMainFormTestBase {
     Q_OBJECT
@@ -189,9 +177,9 @@ void TMainFormSaveTest::outOfMemoryInTheLoadNamesTheSaveGame() {
     for (int i = 0; i < 40000; ++i)
         game.AddNation("Nation");
     Form().Dialogs().SetNextOpenFileName(QString::fromStdString(WriteGame(game).string()));
-    FailAllocationsFrom = LargeAllocation;
+    FailLargeAllocations();
     Form().LoadItem->trigger();
-    FailAllocationsFrom = 0;
+    LargeAllocationsFail.reset();
     const QString saveGame = QString::fromStdString(bkw::Quoted(F->Dir / "game.sav"));
     QCOMPARE(Messages(),
              QStringList({Error("Out of memory for " + saveGame + ": loading the savegame.")}));
@@ -205,7 +193,7 @@ void TMainFormSaveTest::outOfMemoryInTheWriteNamesTheSearchFile() {
     QVERIFY(Load());
     Form().SetCollectMatches(&FindManyThenRunOutOfMemory);
     Click(Form().btGenerate);
-    FailAllocationsFrom = 0;
+    LargeAllocationsFail.reset();
     const QString searchFile =
         QString::fromStdString(bkw::Quoted(bkw::SearchFilePath("bkw-search")));
     QCOMPARE(Messages(), QStringList({Error("Out of memory for " + searchFile +

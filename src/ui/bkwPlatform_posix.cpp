@@ -1,4 +1,6 @@
-#include "ui/bkwFileDialogSystem.h"
+#include "ui/bkwPlatform.h"
+
+#include "ui/bkwLastResort.h"
 
 namespace bkw::ui {
 
@@ -7,5 +9,10 @@ namespace bkw::ui {
 bool SystemFileDialogReturnsActivation() {
     return true;
 }
+
+void KeepPluginsLinkedIn() {}
+
+// Standard error is where a program started from a terminal says what ended it.
+void ShowLastResortBox(const std::string&) noexcept {}
 
 } // namespace bkw::ui

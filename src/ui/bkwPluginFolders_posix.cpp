@@ -1,7 +1,0 @@
-#include "ui/bkwPluginFolders.h"
-
-namespace bkw::ui {
-
-void KeepPluginsLinkedIn() {}
-
-} // namespace bkw::ui
