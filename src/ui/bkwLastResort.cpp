@@ -3,14 +3,17 @@
 #include "files/bkwProcess.h"
 
 #include <cstdlib>
+#include <string_view>
 
 namespace bkw::ui {
 
 namespace {
 
-void ShowLastResortText(const std::string& text) noexcept {
-    const std::string line = text + "\n";
-    (void)files::WriteToDescriptor(files::StandardError, line.data(), line.size());
+// Takes no memory: where none is left, an allocation here would call std::terminate, and so this
+// last resort again, until the stack runs out.
+void ShowLastResortText(std::string_view text) noexcept {
+    (void)files::WriteToDescriptor(files::StandardError, text.data(), text.size());
+    (void)files::WriteToDescriptor(files::StandardError, "\n", 1);
     ShowLastResortBox(text);
 }
 

@@ -5,6 +5,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 namespace bkw::ui {
 
@@ -25,6 +26,6 @@ void InstallLastResort();
 
 // On Windows, where a window program started from Explorer has no standard error to show, the
 // text in a message box under the application's title; nothing elsewhere.
-void ShowLastResortBox(const std::string& text) noexcept;
+void ShowLastResortBox(std::string_view text) noexcept;
 
 } // namespace bkw::ui

@@ -13,6 +13,6 @@ bool SystemFileDialogReturnsActivation() {
 void KeepPluginsLinkedIn() {}
 
 // Standard error is where a program started from a terminal says what ended it.
-void ShowLastResortBox(const std::string&) noexcept {}
+void ShowLastResortBox(std::string_view) noexcept {}
 
 } // namespace bkw::ui

@@ -1,5 +1,6 @@
 // The window program's last resort: an error that no handler took is one sentence on standard
 // error and exit status 7, also when it escapes where nothing may throw, never an abort.
+#include "AllocationLimit.h"
 #include "SaveGameBuilder.h"
 #include "TestPaths.h"
 
@@ -8,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <filesystem>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <new>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -82,9 +84,15 @@ void ThrowWhereNothingMay(int kind) noexcept {
 }
 
 struct TEndCase {
+    const char* Label;
     int Kind;
     const char* Printed;
+    bool NoMemoryLeft = false; // every allocation fails from the throw on
 };
+
+void PrintTo(const TEndCase& c, std::ostream* out) {
+    *out << c.Label;
+}
 
 class LastResortEnd : public testing::TestWithParam<TEndCase> {};
 
@@ -94,10 +102,6 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
     const TEndCase& row = GetParam();
     bkwtest::TTempDir dir;
     const std::string errors = (dir / "stderr.txt").string();
-    const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
-    // Built beside this test program.
-    const std::string fault =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME).string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -105,6 +109,9 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
         if (fd < 0 || dup2(fd, STDERR_FILENO) < 0)
             _exit(126);
         bkw::ui::InstallLastResort();
+        std::optional<bkwtest::TAllocationLimit> noMemory;
+        if (row.NoMemoryLeft)
+            noMemory.emplace(0);
         ThrowWhereNothingMay(row.Kind);
         _exit(0);
     }
@@ -116,12 +123,16 @@ TEST_P(LastResortEnd, EndsWithTheSentenceAndStatus7) {
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(printed), {}), row.Printed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Errors, LastResortEnd,
-                         testing::Values(TEndCase{0, "bkw0001: Out of memory.\n"},
-                                         TEndCase{1, "bkw0001: Cannot read \"x.sav\": the file "
-                                                     "ends early.\n"},
-                                         TEndCase{2, "bkw0001: Unknown error.\n"}),
-                         KindName<TEndCase>);
+INSTANTIATE_TEST_SUITE_P(
+    Errors, LastResortEnd,
+    testing::Values(TEndCase{"OutOfMemory", 0, "bkw0001: Out of memory.\n"},
+                    TEndCase{"StandardException", 1,
+                             "bkw0001: Cannot read \"x.sav\": the file ends early.\n"},
+                    TEndCase{"AnythingElse", 2, "bkw0001: Unknown error.\n"},
+                    // Not even the sentence can be made: the last resort needs no memory.
+                    TEndCase{"NoMemoryLeft", 0, "bkw0001: Out of memory.\n", true},
+                    TEndCase{"NoMemoryLeftForTheText", 1, "bkw0001: Out of memory.\n", true}),
+    [](const auto& test) { return std::string(test.param.Label); });
 
 struct TProgramCase {
     const char* Label;
@@ -146,7 +157,8 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
     const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
     // Built beside this test program.
     const std::string fault =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME).string();
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME)
+            .string();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
