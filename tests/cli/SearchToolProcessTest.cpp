@@ -319,11 +319,11 @@ TEST_P(NationNamesInTheLocale, AreShownInItsCharsetAndTakenAsShown) {
     bkwtest::TChildOptions options;
     options.Locale = GetParam().Locale;
 
-    const bkwtest::TChildResult nations =
-        bkwtest::RunChild(bkwtest::SearchToolProgram(), {"game.sav", "--nations"}, dir.Path(), {}, options);
-    const bkwtest::TChildResult found =
-        bkwtest::RunChild(bkwtest::SearchToolProgram(), {"game.sav", "--nation", GetParam().Shown, "--list"},
-                          dir.Path(), {}, options);
+    const bkwtest::TChildResult nations = bkwtest::RunChild(
+        bkwtest::SearchToolProgram(), {"game.sav", "--nations"}, dir.Path(), {}, options);
+    const bkwtest::TChildResult found = bkwtest::RunChild(
+        bkwtest::SearchToolProgram(), {"game.sav", "--nation", GetParam().Shown, "--list"},
+        dir.Path(), {}, options);
 
     EXPECT_EQ(nations.ExitCode, 0);
     EXPECT_EQ(nations.Out, "0\t" + GetParam().Shown + "\tnon-EU\n");
