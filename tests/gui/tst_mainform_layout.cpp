@@ -66,12 +66,29 @@ int RedPixels(QWidget* widget) {
     return RedPixels(widget->grab().toImage(), widget->rect());
 }
 
-int DarkPixels(const QImage& image, const QRect& area) {
+// The pixels of a mark drawn on a light face: dark, or the light blue of Wine's theme under the
+// mouse (lightness 156).
+int InkPixels(const QImage& image, const QRect& area) {
     int count = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            count += image.pixelColor(x, y).lightness() < 80;
+            count += image.pixelColor(x, y).lightness() < 200;
     return count;
+}
+
+// The widget's picture once it has stopped changing: two grabs a fifth of a second apart agree.
+// Windows' style fades a check box from the picture it last drew to the new one, a tenth of a
+// second under Wine. A null image when it is still changing after 5 seconds.
+QImage SettledPicture(QWidget* widget) {
+    QImage before = widget->grab().toImage();
+    for (int turn = 0; turn < 25; ++turn) {
+        QTest::qWait(200);
+        QImage now = widget->grab().toImage();
+        if (now == before)
+            return now;
+        before = std::move(now);
+    }
+    return {};
 }
 
 } // namespace
@@ -302,11 +319,12 @@ void TMainFormLayoutTest::checkMarkKeepsItsColourUnderTheMouse_data() {
     QTest::newRow("chFreeTransfer") << false;
 }
 
+// As a player meets it: the box painted with the mouse elsewhere, then the mouse moved over it
+// and the box ticked by a click; the picture once it has settled, the mouse still over the box.
 void TMainFormLayoutTest::checkMarkKeepsItsColourUnderTheMouse() {
     QFETCH(bool, checked);
     QVERIFY(Load());
     auto* box = Child<QCheckBox>(QTest::currentDataTag());
-    box->setChecked(checked);
     QStyleOptionButton option;
     option.initFrom(box);
     option.text = box->text();
@@ -315,14 +333,21 @@ void TMainFormLayoutTest::checkMarkKeepsItsColourUnderTheMouse() {
         box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
     const QRect caption = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box);
     QVERIFY(!indicator.isEmpty() && !caption.isEmpty() && !indicator.intersects(caption));
+    const QRect insideBorder = indicator.adjusted(2, 2, -2, -2);
 
+    QTest::mouseMove(Form().MainPanel, QPoint(580, 5));
+    QTRY_VERIFY(!box->underMouse());
+    box->repaint();
     QTest::mouseMove(box);
     QTRY_VERIFY(box->underMouse());
-    const QImage image = box->grab().toImage();
+    if (checked)
+        QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(box->isChecked(), checked);
+    const QImage image = SettledPicture(box);
+    QVERIFY(!image.isNull());
+    QCOMPARE(InkPixels(image, insideBorder) > 0, checked); // the check mark is drawn
     QVERIFY(RedPixels(image, caption) > 0);
     QCOMPARE(RedPixels(image, indicator), 0);
-    if (checked)
-        QVERIFY(DarkPixels(image, indicator) > 0); // the check mark is drawn
 }
 
 void TMainFormLayoutTest::nationListIsFlat_data() {
