@@ -1,7 +1,5 @@
-// The process around a program, written once per platform (bkwProcess_posix.cpp and
-// bkwProcess_win32.cpp, one of which CMakeLists.txt builds; bkwProcess.cpp is shared): its start,
-// its arguments, its standard streams, whose every write is checked, and the reading of the error
-// that ends it.
+// The process around a program, one source per platform beside the shared bkwProcess.cpp: its
+// start, its arguments, its checked standard streams, and the reading of the error that ends it.
 #pragma once
 
 #include <array>
@@ -70,12 +68,11 @@ bool IsClosedPipe(const std::error_code& error);
 // network file system). A descriptor that was closed already is no error.
 std::error_code CloseDescriptor(int fd);
 
-// A standard stream's buffer that keeps the system's error of the first write that fails, for
-// the message at the end: std::ostream and C's stdio keep only a flag, and errno is not kept
-// until then (nor, on Windows, the error that tells a closed pipe). The stream over it goes bad
-// at that failure and writes nothing more. The buffer is a fixed array, so no write needs
-// memory: one that did could fail where no error is kept (std::ostream swallows the exception),
-// and the output would be lost unseen.
+// A standard stream's buffer that keeps the system's error of the first failed write for the
+// message at the end (std::ostream and stdio keep only a flag; errno, and on Windows the error
+// that tells a closed pipe, are gone by then). The stream goes bad at that failure and writes
+// nothing more. The buffer is fixed, so no write needs memory: std::ostream would swallow the
+// failure of one that did, and lose the output unseen.
 class TCheckedOutput : public std::streambuf {
 public:
     explicit TCheckedOutput(int fd);
