@@ -155,10 +155,9 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
     const std::string runtime = (dir / "runtime").string();
     ASSERT_EQ(mkdir(runtime.c_str(), 0700), 0);
     const std::string program = bkwtest::TestPath("BKW0001_PATH").string();
-    // Built beside this test program.
-    const std::string fault =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / BKW_EVENT_LOOP_FAULT_NAME)
-            .string();
+    // Built beside this test program, and preloaded from there by its name alone: LD_PRELOAD
+    // splits its paths at blanks, which the folder may hold.
+    const std::string folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -167,7 +166,8 @@ TEST_P(WindowProgramLastResort, EndsWithStatus7AndTheSentence) {
             _exit(126);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        setenv("LD_PRELOAD", fault.c_str(), 1);
+        setenv("LD_LIBRARY_PATH", folder.c_str(), 1);
+        setenv("LD_PRELOAD", BKW_EVENT_LOOP_FAULT_NAME, 1);
         setenv("BKW_EVENT_LOOP_FAULT", GetParam().Fault, 1);
         // A sanitizer build's runtime need not come first then.
         const char* asan = getenv("ASAN_OPTIONS");
