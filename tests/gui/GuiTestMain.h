@@ -6,7 +6,20 @@
 
 #include "ui/bkwApplication.h"
 
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace bkwtest {
+
+// Qt's own settings (its open dialog keeps its columns' widths there) go to the test's own folder,
+// not to the user's; on Windows they are in the registry, of the tests' Wine prefix.
+inline void KeepQtSettingsIn(const QTemporaryDir& folder) {
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        QSettings::setPath(format, QSettings::UserScope, folder.path());
+}
+
+} // namespace bkwtest
 
 #ifdef _WIN32
 #define BKW_GUI_TEST_DEFAULT_PLATFORM
@@ -21,6 +34,8 @@
         BKW_GUI_TEST_DEFAULT_PLATFORM                                                              \
         bkw::ui::TApplication application(argc, argv);                                             \
         application.setQuitOnLastWindowClosed(false);                                              \
+        const QTemporaryDir settings;                                                              \
+        bkwtest::KeepQtSettingsIn(settings);                                                       \
         TestObject test;                                                                           \
         return QTest::qExec(&test, argc, argv);                                                    \
     }

@@ -20,7 +20,6 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -84,7 +83,6 @@ bool SystemOpenDialogKeepsTheActivation() {
 class TDialogsTest : public QObject {
     Q_OBJECT
 private slots:
-    void initTestCase();
     void boxesHaveTheirIconAndButtons_data();
     void boxesHaveTheirIconAndButtons();
     void everyCharacterOfTheTextIsOnScreen_data();
@@ -100,18 +98,7 @@ private slots:
     void openDialogGivesTheChosenFileOnlyWhenAccepted();
     void popupLeftOpenInADialogClosesWithIt();
     void openDialogShowsEachColumnWhole();
-
-private:
-    QTemporaryDir FSettings;
 };
-
-// Qt's own open dialog keeps its columns' widths in the user's Qt settings: here, in a folder of
-// the test's own (on Windows they are in the registry, of the tests' Wine prefix).
-void TDialogsTest::initTestCase() {
-    QVERIFY(FSettings.isValid());
-    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
-        QSettings::setPath(format, QSettings::UserScope, FSettings.path());
-}
 
 void TDialogsTest::boxesHaveTheirIconAndButtons_data() {
     QTest::addColumn<TMessageKind>("kind");
