@@ -237,6 +237,9 @@ lap() { say "$1 ($SECONDS s so far)"; }
 # the folder goes.
 make_work_dir() {
     WORK=$(mktemp -d "${TMPDIR:-/tmp}/bkw-$1.XXXXXX")
+    # What the programs run here keep for the user stays in it: Qt's settings (its open dialog's
+    # columns), and the folders a new Wine prefix makes for its menus and file types.
+    export XDG_CONFIG_HOME=$WORK/config XDG_DATA_HOME=$WORK/data
     BKW_WINE_PREFIX='' BKW_WM='' BKW_XVFB=''
     trap end_of_script EXIT
 }
@@ -272,7 +275,8 @@ start_xvfb() {
 
 # start_window_manager: openbox on DISPLAY, for the rest of the script.
 start_window_manager() {
-    openbox --startup "touch $WORK/openbox.ready" >"$WORK/openbox.log" 2>&1 &
+    # Its own log goes to its cache folder, which is the script's too.
+    XDG_CACHE_HOME=$WORK/cache openbox --startup "touch $WORK/openbox.ready" >"$WORK/openbox.log" 2>&1 &
     BKW_WM=$!
     until_true 10 window_manager_settled || true
     [ -e "$WORK/openbox.ready" ] || { cat "$WORK/openbox.log" >&2; fail "openbox did not start"; }
