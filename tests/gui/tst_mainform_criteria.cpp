@@ -54,6 +54,7 @@ private slots:
     void selectedNationIsTheShownEntry();
     void typedFirstLettersCompleteTheNation_data();
     void typedFirstLettersCompleteTheNation();
+    void listOpensAtTheNationTheTextNames_data();
     void listOpensAtTheNationTheTextNames();
     void fieldShowsWhenItsTextNamesNoNation_data();
     void fieldShowsWhenItsTextNamesNoNation();
@@ -300,24 +301,39 @@ void TMainFormCriteriaTest::typedFirstLettersCompleteTheNation() {
 }
 
 // A nation chosen, then another one's first letters typed over it: the list opens at the nation
-// the field shows, not at the one chosen before, and Enter there keeps it.
+// the field shows, not at the one chosen before, and Enter there keeps it. A text that names no
+// nation stays while the list opens at the one chosen before.
+void TMainFormCriteriaTest::listOpensAtTheNationTheTextNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("shown"); // completed
+    QTest::addColumn<int>("row");       // highlighted in the list, and chosen by Enter
+    QTest::newRow("a beginning") << "Fra"
+                                 << "France" << 2;
+    QTest::newRow("no name") << "Xy"
+                             << "Xy" << 1;
+}
+
 void TMainFormCriteriaTest::listOpensAtTheNationTheTextNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, shown);
+    QFETCH(int, row);
     QVERIFY(Load());
     Click(Form().chNation);
     Form().edNation->setCurrentIndex(1);
     QLineEdit* text = Form().edNation->lineEdit();
     text->setFocus();
     text->selectAll();
-    QTest::keyClicks(text, "Fra");
-    QCOMPARE(Form().edNation->currentText(), QStringLiteral("France"));
+    QTest::keyClicks(text, typed);
+    QCOMPARE(Form().edNation->currentText(), shown);
     Form().edNation->showPopup();
     QAbstractItemView* list = Form().edNation->view();
     QTRY_VERIFY(list->isVisible());
-    QCOMPARE(list->currentIndex().row(), 2);
+    QCOMPARE(list->currentIndex().row(), row);
+    QCOMPARE(Form().edNation->currentText(), shown);
     QTest::keyClick(list, Qt::Key_Return);
     QTRY_VERIFY(!list->isVisible());
-    QCOMPARE(Form().edNation->currentText(), QStringLiteral("France"));
-    QCOMPARE(Form().SelectedNation(), 2);
+    QCOMPARE(Form().edNation->currentText(), Form().edNation->itemText(row));
+    QCOMPARE(Form().SelectedNation(), row);
 }
 
 void TMainFormCriteriaTest::fieldShowsWhenItsTextNamesNoNation_data() {

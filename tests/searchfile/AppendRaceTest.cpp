@@ -242,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                             bkw::BuildSearchFile(TSearchFileKind::skPlayerSearch, {0, 1, 2},
                                                  staffs));
                     }},
+        TChangeCase{"SameEntriesAnotherClosingBlock",
+                    [](const bkw::TcmStaffs& staffs) {
+                        // As the game may save it: its own bytes after the entries.
+                        std::vector<std::uint8_t> bytes =
+                            bkw::BuildSearchFile(TSearchFileKind::skShortList, {0, 1, 2}, staffs);
+                        bytes.back() ^= 0x01;
+                        bkwtest::WriteFileBytes("search/scouts.pls", bytes);
+                    }},
         TChangeCase{"OneMoreEntry",
                     [](const bkw::TcmStaffs& staffs) {
                         bkwtest::WriteFileBytes("search/scouts.pls",
