@@ -4,6 +4,7 @@
 #include "savegame/bkwSaveGameText.h"
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <set>
 
@@ -153,7 +154,7 @@ TNationLookup FindNation(const TcmNations& nations, const std::string& typed, TC
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (!seen.insert(names[i].Read).second)
             continue;
-        std::size_t distance = DistanceToABeginning(typedForms[0], names[i].Read);
+        std::size_t distance = std::numeric_limits<std::size_t>::max();
         for (const std::u32string& form : typedForms)
             distance = std::min(distance, DistanceToABeginning(form, names[i].Read));
         distances.emplace_back(distance, static_cast<std::int32_t>(i));

@@ -98,7 +98,6 @@ TAppendCount AddMatches(TSearchFileContent& content, const TFoundStaff& foundSta
 TAppendResult AppendToSearchFile(TSearchFileKind kind, const fs::path& name,
                                  const TFoundStaff& foundStaff, const TcmStaffs& staffs,
                                  const TSearchFilePrompts& prompts) {
-    CheckSearchFileName(name);
     // Held from before the file is read until the new one is in place: no run of ours changes
     // the file in between.
     const TSearchFileWrite write(name);
